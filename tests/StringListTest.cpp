@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "tests/TestFiles.h"
+#include "toolkit/Errors.h"
+#include "toolkit/StringList.h"
+
+namespace {
+
+QStringList ReadLines(const std::string& Bytes) {
+  TScratchDir Dir;
+  TStringList List;
+  List.LoadFromFile(Dir.Write("lines.txt", Bytes));
+  QStringList Lines;
+  for (int I = 0; I < List.Count(); ++I)
+    Lines << List.Strings(I);
+  return Lines;
+}
+
+struct TLinesCase {
+  const char* Name;
+  std::string Bytes;
+  QStringList Lines;
+  friend void PrintTo(const TLinesCase& Case, std::ostream* Out) { *Out << Case.Name; }
+};
+
+class LineSplitting : public testing::TestWithParam<TLinesCase> {};
+
+TEST_P(LineSplitting, GivesTheLinesOfTheRules) {
+  EXPECT_EQ(ReadLines(GetParam().Bytes), GetParam().Lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, LineSplitting,
+    testing::Values(
+        TLinesCase{"CrLf", "a\r\nb\r\nc", {"a", "b", "c"}},
+        TLinesCase{"LoneLf", "a\nb\nc", {"a", "b", "c"}},
+        TLinesCase{"LoneCr", "a\rb\rc", {"a", "b", "c"}},
+        TLinesCase{"Mixed", "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+        TLinesCase{"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}},
+        TLinesCase{"FinalBreakAddsNoLine", "a\nb\n", {"a", "b"}},
+        TLinesCase{"FinalCrLf", "a\r\n", {"a"}},
+        TLinesCase{"EmptyLinesKept", "\n\na\n\n", {"", "", "a", ""}},
+        TLinesCase{"EmptyFile", "", {}}, TLinesCase{"OnlyBreak", "\n", {""}},
+        TLinesCase{"NulEndsText", std::string("a\nb\0c\nd", 7), {"a", "b"}},
+        TLinesCase{"NulFirst", std::string("\0a\nb", 4), {}},
+        TLinesCase{"SpacesKept", " a \n\tb\t", {" a ", "\tb\t"}},
+        TLinesCase{"LongLine", std::string(100000, 'x') + "\ny", {QString(100000, u'x'), "y"}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The same text in every encoding the reader knows gives the same lines.
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, LineSplitting,
+    testing::Values(
+        TLinesCase{"Utf8Bom",
+                   "\xEF\xBB\xBF"
+                   "a,\xC3\xA9\xE2\x82\xAC\r\nb",
+                   {u"a,é€"_qs, "b"}},
+        TLinesCase{"Utf8NoBom", "a,\xC3\xA9\xE2\x82\xAC\r\nb", {u"a,é€"_qs, "b"}},
+        TLinesCase{"Windows1252", "a,\xE9\x80\r\nb", {u"a,é€"_qs, "b"}},
+        TLinesCase{"Utf16LE", Utf16Bytes(u"a,é€\r\nb"_qs, false), {u"a,é€"_qs, "b"}},
+        TLinesCase{"Utf16BE", Utf16Bytes(u"a,é€\r\nb"_qs, true), {u"a,é€"_qs, "b"}},
+        TLinesCase{"Windows1252Unassigned",
+                   "\x81\x8D\x8F\x90\x9D",
+                   {u"\u0081\u008D\u008F\u0090\u009D"_qs}},
+        TLinesCase{"OneInvalidByteMakesAllWindows1252", "\xC3\xA9\xFF", {u"Ã©ÿ"_qs}},
+        TLinesCase{"BomOnly", "\xEF\xBB\xBF", {}}, TLinesCase{"Utf16BomOnly", "\xFF\xFE", {}},
+        TLinesCase{"SecondBomIsText", "\xEF\xBB\xBF\xEF\xBB\xBFx", {u"\uFEFFx"_qs}},
+        TLinesCase{"BomLessNoMarkSkipped", "\xEF\xBB", {u"ï»"_qs}},
+        TLinesCase{"InvalidUtf8AfterBom",
+                   "\xEF\xBB\xBF"
+                   "a\xFF"
+                   "b\xE2\x82",
+                   {u"a\uFFFDb\uFFFD\uFFFD"_qs}},
+        TLinesCase{"InvalidUtf8MidText",
+                   "\xEF\xBB\xBF"
+                   "\xE2\x82"
+                   "A\xC0\xAF",
+                   {u"\uFFFD\uFFFDA\uFFFD\uFFFD"_qs}},
+        TLinesCase{"Utf16OddLastByte", Utf16Bytes("ab", false) + "c", {u"ab\uFFFD"_qs}},
+        TLinesCase{"Utf16LoneSurrogateKept",
+                   Utf16Bytes(QString(QChar(0xD800)) + "x", false),
+                   {QString(QChar(0xD800)) + "x"}},
+        TLinesCase{"Utf16Nul", Utf16Bytes(QString("a\nb") + QChar(0) + "c", false), {"a", "b"}},
+        TLinesCase{
+            "Utf16BreakForms", Utf16Bytes("a\r\nb\rc\n\rd", true), {"a", "b", "c", "", "d"}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(StringList, IndexOutsideTheLinesRaisesTheListError) {
+  TScratchDir Dir;
+  TStringList List;
+  List.LoadFromFile(Dir.Write("one.txt", "only line"));
+  ASSERT_EQ(List.Count(), 1);
+  for (const int Index : {1, -1, 7}) {
+    try {
+      List.Strings(Index);
+      FAIL() << "no error for index " << Index;
+    } catch (const EListIndexError& Error) {
+      EXPECT_STREQ(Error.what(),
+                   QStringLiteral("List index out of bounds (%1)").arg(Index).toUtf8().constData());
+    }
+  }
+}
+
+TEST(StringList, OpenFailuresNameTheFullPathAndTheCause) {
+  TScratchDir Dir;
+  const struct {
+    QString Path;
+    const char* Cause;
+  } Cases[] = {{Dir.Path("missing.csv"), "No such file or directory"},
+               {Dir.Path(""), "Is a directory"}};
+  for (const auto& Case : Cases) {
+    TStringList List;
+    try {
+      List.LoadFromFile(Case.Path);
+      FAIL() << "no error for " << Case.Path.toStdString();
+    } catch (const EFileOpenError& Error) {
+      EXPECT_EQ(Error.Message(),
+                QStringLiteral("Cannot open file \"%1\". %2").arg(Case.Path, Case.Cause));
+    }
+  }
+}
+
+TEST(StringList, CauseLosesTrailingBlanksControlsAndFullStops) {
+  EXPECT_STREQ(EFileOpenError("C:\\x.csv", "Access is denied. \r\n").what(),
+               "Cannot open file \"C:\\x.csv\". Access is denied");
+  EXPECT_STREQ(EFileOpenError("f", "Odd... .\t").what(), "Cannot open file \"f\". Odd");
+  EXPECT_STREQ(EFileOpenError("%2", "%1").what(), "Cannot open file \"%2\". %1");
+}
+
+TEST(StringList, FailedLoadKeepsEarlierLines) {
+  TScratchDir Dir;
+  TStringList List;
+  List.LoadFromFile(Dir.Write("two.txt", "a\nb"));
+  EXPECT_THROW(List.LoadFromFile(Dir.Path("missing.csv")), EFileOpenError);
+  ASSERT_EQ(List.Count(), 2);
+  EXPECT_EQ(List.Strings(1), "b");
+}
+
+}  // namespace

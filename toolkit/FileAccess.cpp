@@ -1,0 +1,197 @@
+// The one place that talks to the operating system: file reading and large allocations.
+
+#include "toolkit/FileAccess.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "toolkit/Errors.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELK_PLAIN_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELK_PLAIN_HEAP 1
+#endif
+#endif
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#endif
+
+namespace {
+
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+const QString NotRegularFile = QStringLiteral("Not a regular file");
+
+}  // namespace
+
+// Blocks are heap blocks under AddressSanitizer, so that it watches their bounds.
+#if defined(ZELK_PLAIN_HEAP)
+
+TLargeBlock::TLargeBlock(std::size_t Size)
+    : Data(std::malloc(std::max<std::size_t>(Size, 1))), Bytes(Size) {
+  if (!Data) throw std::bad_alloc();
+}
+TLargeBlock::~TLargeBlock() {
+  std::free(Data);
+}
+
+#elif defined(_WIN32)
+
+TLargeBlock::TLargeBlock(std::size_t Size)
+    : Data(VirtualAlloc(nullptr, std::max<std::size_t>(Size, 1), MEM_RESERVE | MEM_COMMIT,
+                        PAGE_READWRITE)),
+      Bytes(Size) {
+  if (!Data) throw std::bad_alloc();
+}
+TLargeBlock::~TLargeBlock() {
+  if (Data) VirtualFree(Data, 0, MEM_RELEASE);
+}
+
+#else
+
+TLargeBlock::TLargeBlock(std::size_t Size) : Bytes(Size) {
+  if (Size == 0) return;
+  void* Mapped = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (Mapped == MAP_FAILED) throw std::bad_alloc();
+  Data = Mapped;
+#if defined(MADV_HUGEPAGE)
+  if (Size >= HugePage) madvise(Data, Size, MADV_HUGEPAGE);
+#endif
+}
+TLargeBlock::~TLargeBlock() {
+  if (Data) munmap(Data, Bytes);
+}
+
+#endif
+
+namespace {
+
+// Reads through Read(Buffer, Count) -> bytes read (0 at the end) into a block of at least
+// ExpectedSize + Slack bytes, growing it if the file turns out longer than it said.
+template <typename ReadFn>
+TFileBytes ReadAll(std::size_t ExpectedSize, std::size_t Slack, ReadFn Read) {
+  TFileBytes Result;
+  std::size_t Capacity = ExpectedSize;
+  Result.Block = TLargeBlock(Capacity + Slack);
+  for (;;) {
+    char* Base = static_cast<char*>(Result.Block.Get());
+    if (Result.Size < Capacity) {
+      const std::size_t Got = Read(Base + Result.Size, Capacity - Result.Size);
+      if (Got == 0) break;
+      Result.Size += Got;
+      continue;
+    }
+    // Full: the file either ends here or grew after its size was taken.
+    char Probe[65536];
+    const std::size_t Got = Read(Probe, sizeof Probe);
+    if (Got == 0) break;
+    const std::size_t Grown = Capacity + std::max(Capacity / 2, sizeof Probe);
+    TLargeBlock Bigger(Grown + Slack);
+    std::memcpy(Bigger.Get(), Base, Result.Size);
+    std::memcpy(static_cast<char*>(Bigger.Get()) + Result.Size, Probe, Got);
+    Result.Block = std::move(Bigger);
+    Result.Size += Got;
+    Capacity = Grown;
+  }
+  return Result;
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+
+namespace {
+
+QString SystemMessage(DWORD Code) {
+  wchar_t* Text = nullptr;
+  const DWORD Length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, Code, 0, reinterpret_cast<wchar_t*>(&Text), 0, nullptr);
+  const QString Message = QString::fromWCharArray(Text, static_cast<int>(Length));
+  LocalFree(Text);
+  return Message;
+}
+
+struct THandleCloser {
+  HANDLE Handle;
+  ~THandleCloser() { CloseHandle(Handle); }
+};
+
+}  // namespace
+
+TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
+  // Read sharing only: the open fails while another program holds the file open for writing.
+  const HANDLE File =
+      CreateFileW(reinterpret_cast<const wchar_t*>(FileName.utf16()), GENERIC_READ, FILE_SHARE_READ,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (File == INVALID_HANDLE_VALUE) throw EFileOpenError(FileName, SystemMessage(GetLastError()));
+  THandleCloser Closer{File};
+  LARGE_INTEGER Size;
+  if (GetFileType(File) != FILE_TYPE_DISK) throw EFileOpenError(FileName, NotRegularFile);
+  if (!GetFileSizeEx(File, &Size)) throw EFileOpenError(FileName, SystemMessage(GetLastError()));
+  return ReadAll(static_cast<std::size_t>(Size.QuadPart), Slack,
+                 [&](char* Buffer, std::size_t Count) -> std::size_t {
+                   DWORD Got = 0;
+                   const DWORD Ask = static_cast<DWORD>(std::min<std::size_t>(Count, 1u << 30));
+                   if (!ReadFile(File, Buffer, Ask, &Got, nullptr))
+                     throw EFileOpenError(FileName, SystemMessage(GetLastError()));
+                   return Got;
+                 });
+}
+
+#else
+
+namespace {
+
+QString SystemMessage(int Code) {
+  return QString::fromStdString(std::generic_category().message(Code));
+}
+
+struct TDescriptorCloser {
+  int Descriptor;
+  ~TDescriptorCloser() { close(Descriptor); }
+};
+
+}  // namespace
+
+TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
+  // Non-blocking, so that opening a FIFO or a device cannot hang the window before the type
+  // check below refuses it.
+  const QByteArray Path = QFile::encodeName(FileName);
+  int Descriptor;
+  do {
+    Descriptor = open(Path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (Descriptor < 0 && errno == EINTR);
+  if (Descriptor < 0) throw EFileOpenError(FileName, SystemMessage(errno));
+  TDescriptorCloser Closer{Descriptor};
+
+  struct stat Status;
+  if (fstat(Descriptor, &Status) != 0) throw EFileOpenError(FileName, SystemMessage(errno));
+  if (S_ISDIR(Status.st_mode)) throw EFileOpenError(FileName, SystemMessage(EISDIR));
+  if (!S_ISREG(Status.st_mode)) throw EFileOpenError(FileName, NotRegularFile);
+  // Linux has no mandatory locks: a file being written elsewhere is read as it stands.
+
+  return ReadAll(static_cast<std::size_t>(Status.st_size), Slack,
+                 [&](char* Buffer, std::size_t Count) -> std::size_t {
+                   for (;;) {
+                     const ssize_t Got =
+                         read(Descriptor, Buffer, std::min<std::size_t>(Count, 1u << 30));
+                     if (Got >= 0) return static_cast<std::size_t>(Got);
+                     if (errno != EINTR) throw EFileOpenError(FileName, SystemMessage(errno));
+                   }
+                 });
+}
+
+#endif

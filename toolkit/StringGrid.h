@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "toolkit/Canvas.h"
+#include "toolkit/CellStore.h"
+
+class QTableView;
+class TGridModel;
+
+// A grid of text cells. Counts say how many columns and rows are shown; the cells' text is
+// kept independently of them (see TCellStore). The first fixed row is drawn as a header that
+// does not scroll, the first fixed column likewise; further fixed rows or columns are drawn as
+// ordinary cells. Only the cells in view are ever read for drawing.
+class TStringGrid : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(int ColCount READ ColCount WRITE SetColCount)
+  Q_PROPERTY(int RowCount READ RowCount WRITE SetRowCount)
+  Q_PROPERTY(int FixedCols READ FixedCols WRITE SetFixedCols)
+  Q_PROPERTY(int FixedRows READ FixedRows WRITE SetFixedRows)
+  Q_PROPERTY(int DefaultColWidth READ DefaultColWidth WRITE SetDefaultColWidth)
+  Q_PROPERTY(int DefaultRowHeight READ DefaultRowHeight WRITE SetDefaultRowHeight)
+  Q_PROPERTY(bool GridLines READ GridLines WRITE SetGridLines)
+  Q_PROPERTY(bool RangeSelect READ RangeSelect WRITE SetRangeSelect)
+  Q_PROPERTY(bool ColSizing READ ColSizing WRITE SetColSizing)
+  Q_PROPERTY(bool Editing READ Editing WRITE SetEditing)
+
+ public:
+  explicit TStringGrid(QWidget* Parent = nullptr);
+  ~TStringGrid() override;
+
+  int ColCount() const noexcept { return Cols; }
+  // Shows Value columns; new ones get the default width. A fixed column count that would no
+  // longer be below it is lowered. Throws EGridError when Value is below 1.
+  void SetColCount(int Value);
+  int RowCount() const noexcept { return Rows; }
+  // Shows Value rows, lowering the fixed row count as needed. Throws EGridError below 1.
+  void SetRowCount(int Value);
+  int FixedCols() const noexcept { return FixedColCount; }
+  // Throws EGridError, changing nothing, unless 0 <= Value < ColCount.
+  void SetFixedCols(int Value);
+  int FixedRows() const noexcept { return FixedRowCount; }
+  // Throws EGridError, changing nothing, unless 0 <= Value < RowCount.
+  void SetFixedRows(int Value);
+
+  // Text of cell (Col, Row), shown or not. Throws EGridError for a negative index.
+  QString Cells(int Col, int Row) const { return Store.Cell(Col, Row); }
+  // Stores Text in cell (Col, Row), also beyond the counts. Throws EGridError if negative.
+  void SetCells(int Col, int Row, const QString& Text);
+  // The text of cell (Col, Row) without copying it: valid until the cells next change.
+  TTextView CellText(int Col, int Row) const { return Store.CellText(Col, Row); }
+  // Empties every cell and puts Table's cells in place, its row 0 at grid row FirstRow.
+  void ReplaceCells(TCellTable Table, int FirstRow) noexcept;
+
+  // Width in pixels of column Col. Throws EGridError unless 0 <= Col < ColCount.
+  int ColWidths(int Col) const;
+  // Throws EGridError unless 0 <= Col < ColCount and Width >= 0.
+  void SetColWidths(int Col, int Width);
+  int DefaultColWidth() const noexcept { return DefaultWidth; }
+  void SetDefaultColWidth(int Width);
+  int DefaultRowHeight() const noexcept { return DefaultHeight; }
+  void SetDefaultRowHeight(int Height);
+
+  bool GridLines() const noexcept;
+  void SetGridLines(bool On);
+  bool RangeSelect() const noexcept { return RangeSelection; }
+  void SetRangeSelect(bool On);
+  bool ColSizing() const noexcept { return ColumnSizing; }
+  void SetColSizing(bool On);
+  bool Editing() const noexcept { return EditingAllowed; }
+  void SetEditing(bool On);
+
+  // Measures text in the grid's font.
+  const TCanvas& Canvas() const noexcept { return TextCanvas; }
+
+  // Between BeginUpdate and the matching EndUpdate the view is not told of changes; EndUpdate
+  // brings it up to date at once. Nestable.
+  void BeginUpdate() noexcept { ++UpdateDepth; }
+  void EndUpdate() noexcept;
+
+  // The view that draws the grid, for tests and accessibility.
+  QTableView* View() const noexcept { return Table; }
+
+ protected:
+  void changeEvent(QEvent* Event) override;
+
+ private:
+  friend class TGridModel;
+  void LayoutChanged();
+  void ApplyWidths();
+  void ApplyFont();
+  void ApplyHeaders();
+  void ColumnResizedByUser(int Section, int NewSize);
+
+  TCellStore Store;
+  TCanvas TextCanvas;
+  std::vector<int> Widths;
+  int Cols = 5, Rows = 5, FixedColCount = 1, FixedRowCount = 1;
+  int DefaultWidth = 64, DefaultHeight = 24;
+  bool RangeSelection = true, ColumnSizing = false, EditingAllowed = false;
+  int UpdateDepth = 0;
+  bool Stale = false;
+  bool ApplyingWidths = false;
+  TGridModel* Model = nullptr;
+  QTableView* Table = nullptr;
+};
+
+// Keeps a grid's view from following changes for the life of the lock.
+class TGridUpdateLock {
+ public:
+  explicit TGridUpdateLock(TStringGrid& Grid) noexcept : Locked(Grid) { Locked.BeginUpdate(); }
+  ~TGridUpdateLock() { Locked.EndUpdate(); }
+  TGridUpdateLock(const TGridUpdateLock&) = delete;
+  TGridUpdateLock& operator=(const TGridUpdateLock&) = delete;
+
+ private:
+  TStringGrid& Locked;
+};

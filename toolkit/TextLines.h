@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "toolkit/TextBuffer.h"
+
+// Decoded text split into lines at CR LF, a lone CR and a lone LF (LF CR is two breaks). The
+// text ends at its first NUL; a break at its very end adds no empty line. Lines are kept as
+// offsets into the one text buffer, never copied.
+class TTextLines {
+ public:
+  TTextLines() = default;
+  // Splits Text. Throws std::bad_alloc, also when there are more lines than a grid can hold.
+  explicit TTextLines(TTextBuffer Text);
+
+  std::size_t Count() const noexcept { return Starts.size(); }
+  // Offset of line Index's first unit in the text.
+  std::size_t Start(std::size_t Index) const noexcept { return Starts[Index]; }
+  // Offset just past line Index's last unit (before its break).
+  std::size_t End(std::size_t Index) const noexcept;
+  TTextView Line(std::size_t Index) const noexcept {
+    return Text.View(Start(Index), End(Index) - Start(Index));
+  }
+  TTextBuffer& Buffer() noexcept { return Text; }
+  const TTextBuffer& Buffer() const noexcept { return Text; }
+  // Hands the line offsets over to a consumer; this object keeps none.
+  std::vector<std::uint64_t> TakeStarts() noexcept { return std::move(Starts); }
+
+ private:
+  template <typename Unit>
+  void Split(Unit* Text, std::size_t Units);
+  template <typename Unit>
+  std::size_t EndIn(const Unit* Text, std::size_t Index) const noexcept;
+
+  TTextBuffer Text;
+  std::vector<std::uint64_t> Starts;
+};

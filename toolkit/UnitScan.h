@@ -1,0 +1,76 @@
+#pragma once
+
+// Finding the next of a few ASCII characters in a run of 8- or 16-bit code units. These scans
+// are the inner loops of reading and splitting large files, so on x86-64 they look at 16 bytes
+// at a time.
+
+#include <cstddef>
+#include <type_traits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ZELK_SSE2 1
+#endif
+
+namespace UnitScan {
+
+#if defined(ZELK_SSE2)
+
+inline int LowestBit(unsigned Mask) noexcept {
+#if defined(_MSC_VER) && !defined(__clang__)
+  unsigned long Index;
+  _BitScanForward(&Index, Mask);
+  return static_cast<int>(Index);
+#else
+  return __builtin_ctz(Mask);
+#endif
+}
+
+inline __m128i Splat(char C) noexcept {
+  return _mm_set1_epi8(C);
+}
+inline __m128i Splat(char16_t C) noexcept {
+  return _mm_set1_epi16(static_cast<short>(C));
+}
+inline __m128i Equal(const char*, __m128i A, __m128i B) noexcept {
+  return _mm_cmpeq_epi8(A, B);
+}
+inline __m128i Equal(const char16_t*, __m128i A, __m128i B) noexcept {
+  return _mm_cmpeq_epi16(A, B);
+}
+
+#endif
+
+// First unit in [First, Last) equal to any of Targets, or Last.
+template <typename Unit, typename... Targets>
+inline Unit* FindAny(Unit* First, Unit* Last, Targets... Wanted) noexcept {
+#if defined(ZELK_SSE2)
+  constexpr std::size_t PerBlock = 16 / sizeof(Unit);
+  const __m128i Needles[] = {Splat(static_cast<std::remove_const_t<Unit>>(Wanted))...};
+  while (static_cast<std::size_t>(Last - First) >= PerBlock) {
+    const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(First));
+    __m128i Hits = _mm_setzero_si128();
+    for (const __m128i& Needle : Needles)
+      Hits = _mm_or_si128(Hits, Equal(First, Block, Needle));
+    const unsigned Mask = static_cast<unsigned>(_mm_movemask_epi8(Hits));
+    if (Mask != 0) return First + LowestBit(Mask) / static_cast<int>(sizeof(Unit));
+    First += PerBlock;
+  }
+#endif
+  for (; First != Last; ++First) {
+    const auto Value = *First;
+    if (((Value == static_cast<std::remove_const_t<Unit>>(Wanted)) || ...)) return First;
+  }
+  return Last;
+}
+
+// How many units in [First, Last) equal Wanted.
+template <typename Unit>
+inline std::size_t Count(const Unit* First, const Unit* Last, Unit Wanted) noexcept {
+  std::size_t Total = 0;
+  for (; First != Last; ++First)
+    Total += *First == Wanted;
+  return Total;
+}
+
+}  // namespace UnitScan
