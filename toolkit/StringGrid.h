@@ -93,11 +93,11 @@ class TStringGrid : public QWidget {
   void ApplyHeaders();
   void ColumnResizedByUser(int Section, int NewSize);
 
+  int Cols = 5, Rows = 5, FixedColCount = 1, FixedRowCount = 1;
+  int DefaultWidth = 64, DefaultHeight = 24;
   TCellStore Store;
   TCanvas TextCanvas;
   std::vector<int> Widths;
-  int Cols = 5, Rows = 5, FixedColCount = 1, FixedRowCount = 1;
-  int DefaultWidth = 64, DefaultHeight = 24;
   bool RangeSelection = true, ColumnSizing = false, EditingAllowed = false;
   int UpdateDepth = 0;
   bool Stale = false;
