@@ -1,1 +1,125 @@
 #include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTableView>
+
+#include "toolkit/Errors.h"
+#include "toolkit/StringGrid.h"
+
+namespace {
+
+TEST(StringGrid, CellTextOutlivesCountChanges) {
+  TStringGrid Grid;
+  Grid.SetColCount(3);
+  Grid.SetRowCount(3);
+  Grid.SetCells(5, 9, "beyond");
+  Grid.SetCells(2, 2, "corner");
+  Grid.SetRowCount(1);
+  Grid.SetColCount(1);
+  EXPECT_EQ(Grid.Cells(2, 2), "corner");
+  Grid.SetColCount(6);
+  Grid.SetRowCount(10);
+  EXPECT_EQ(Grid.Cells(2, 2), "corner");
+  EXPECT_EQ(Grid.Cells(5, 9), "beyond");
+  EXPECT_EQ(Grid.View()->model()->index(9 - Grid.FixedRows(), 5 - Grid.FixedCols()).data(),
+            "beyond");
+}
+
+TEST(StringGrid, NewColumnsStartAtTheDefaultWidth) {
+  TStringGrid Grid;
+  Grid.SetColCount(2);
+  Grid.SetColWidths(1, 10);
+  Grid.SetColCount(1);
+  Grid.SetColCount(4);
+  for (int Col = 1; Col < 4; ++Col)
+    EXPECT_EQ(Grid.ColWidths(Col), 64) << Col;
+  EXPECT_THROW(Grid.ColWidths(4), EGridError);
+  EXPECT_THROW(Grid.SetColWidths(-1, 5), EGridError);
+}
+
+TEST(StringGrid, FixedCountsStayBelowTheirCounts) {
+  TStringGrid Grid;
+  Grid.SetRowCount(2);
+  Grid.SetColCount(2);
+  Grid.SetFixedRows(0);
+  Grid.SetFixedCols(0);
+  try {
+    Grid.SetFixedRows(2);
+    ADD_FAILURE() << "no error";
+  } catch (const EGridError& Error) {
+    EXPECT_STREQ(Error.what(), "Fixed row count must be less than row count (2)");
+  }
+  EXPECT_THROW(Grid.SetFixedCols(2), EGridError);
+  EXPECT_THROW(Grid.SetFixedRows(-1), EGridError);
+  EXPECT_THROW(Grid.SetRowCount(0), EGridError);
+  EXPECT_EQ(Grid.FixedRows(), 0);
+  EXPECT_EQ(Grid.FixedCols(), 0);
+  EXPECT_EQ(Grid.RowCount(), 2);
+
+  Grid.SetFixedRows(1);
+  Grid.SetRowCount(1);
+  EXPECT_EQ(Grid.FixedRows(), 0);
+}
+
+// The first fixed row is the view's header; the view's rows are the rows below it.
+TEST(StringGrid, ViewShowsTheFixedRowAsItsHeader) {
+  TStringGrid Grid;
+  Grid.SetColCount(2);
+  Grid.SetRowCount(3);
+  Grid.SetFixedCols(0);
+  Grid.SetFixedRows(0);
+  Grid.SetCells(1, 0, "head");
+  Grid.SetCells(1, 1, "body");
+  QAbstractItemModel& Model = *Grid.View()->model();
+  EXPECT_TRUE(Grid.View()->horizontalHeader()->isHidden());
+  EXPECT_EQ(Model.rowCount(), 3);
+  EXPECT_EQ(Model.index(0, 1).data(), "head");
+
+  Grid.SetFixedRows(1);
+  EXPECT_FALSE(Grid.View()->horizontalHeader()->isHidden());
+  EXPECT_TRUE(Grid.View()->verticalHeader()->isHidden());
+  EXPECT_EQ(Model.rowCount(), 2);
+  EXPECT_EQ(Model.columnCount(), 2);
+  EXPECT_EQ(Model.headerData(1, Qt::Horizontal), "head");
+  EXPECT_EQ(Model.index(0, 1).data(), "body");
+  EXPECT_FALSE(Model.flags(Model.index(0, 1)) & Qt::ItemIsEditable);
+  EXPECT_FALSE(Model.index(5, 5).isValid());
+}
+
+TEST(StringGrid, ColumnWidthsFollowTheHeaderBothWays) {
+  TStringGrid Grid;
+  Grid.SetFixedCols(0);
+  Grid.SetColWidths(2, 7);
+  QHeaderView& Header = *Grid.View()->horizontalHeader();
+  EXPECT_EQ(Header.sectionSize(2), 7);
+  EXPECT_EQ(Header.sectionSize(0), 64);
+  Grid.SetColWidths(3, 0);
+  EXPECT_EQ(Header.sectionSize(3), 0);
+  // A border dragged by the user.
+  Header.resizeSection(1, 120);
+  EXPECT_EQ(Grid.ColWidths(1), 120);
+}
+
+// A whole update is one model reset, however many members it sets.
+TEST(StringGrid, UpdateLockResetsTheViewOnce) {
+  TStringGrid Grid;
+  QSignalSpy Resets(Grid.View()->model(), &QAbstractItemModel::modelReset);
+  {
+    TGridUpdateLock Lock(Grid);
+    Grid.SetColCount(30);
+    Grid.SetRowCount(1000);
+    Grid.SetFixedCols(0);
+    for (int Row = 0; Row < 1000; ++Row)
+      Grid.SetCells(0, Row, "x");
+    Grid.SetColCount(11);
+    Grid.SetColWidths(3, 9);
+    EXPECT_EQ(Resets.count(), 0);
+  }
+  EXPECT_EQ(Resets.count(), 1);
+  EXPECT_EQ(Grid.View()->model()->rowCount(), 999);
+  EXPECT_EQ(Grid.View()->model()->columnCount(), 11);
+  EXPECT_EQ(Grid.View()->horizontalHeader()->sectionSize(3), 9);
+}
+
+}  // namespace
