@@ -26,8 +26,9 @@ std::size_t CountSeparators(TTextView Line) {
 }
 
 // Splits every line of the table's text into its first Expected fields, in place: quote marks
-// are squeezed out of the line, and each field's end is recorded. A field that is not followed
-// by a separator ends the line; fields that are never recorded read as empty text.
+// are squeezed out of the line, and each field's end is recorded. The text after the last
+// separator is a field of its own when it is not empty; fields that are never recorded read
+// as empty text.
 template <typename Unit>
 void SplitFields(TCellTable& Table, Unit* Text, std::size_t Expected) {
   TTextLines& Lines = Table.Lines();
@@ -35,25 +36,36 @@ void SplitFields(TCellTable& Table, Unit* Text, std::size_t Expected) {
     Unit* const Line = Text + Lines.Start(J);
     Unit* const End = Text + Lines.End(J);
     if (static_cast<std::size_t>(End - Line) > UINT32_MAX) throw std::bad_alloc();
-    Unit* Read = Line;
+    Unit* Read = Line;   // units before Read are dealt with
     Unit* Write = Line;  // lags behind Read once a quote has been squeezed out
     Unit* FieldStart = Line;
     std::size_t Fields = 0;
-    while (Fields < Expected) {
-      Unit* const Stop = UnitScan::FindAny(Read, End, Unit(Separator), Unit(Quote));
+    const auto Keep = [&](Unit* Until) {
       if (Write != Read)
-        std::memmove(Write, Read, static_cast<std::size_t>(Stop - Read) * sizeof(Unit));
-      Write += Stop - Read;
-      if (Stop == End) {
-        if (Write != FieldStart) Table.AddCell(static_cast<std::uint32_t>(Write - Line));
-        break;
-      }
-      Read = Stop + 1;
-      if (*Stop == Unit(Quote)) continue;
-      Table.AddCell(static_cast<std::uint32_t>(Write - Line));
-      *Write++ = Unit(Separator);
-      FieldStart = Write;
-      ++Fields;
+        std::memmove(Write, Read, static_cast<std::size_t>(Until - Read) * sizeof(Unit));
+      Write += Until - Read;
+    };
+    UnitScan::ForEachMatch(
+        Line, End,
+        [&](Unit* Mark) {
+          if (Write == Read && *Mark == Unit(Separator)) {
+            // No quote squeezed out of this line yet: nothing moves.
+            Table.AddCell(static_cast<std::uint32_t>(Mark - Line));
+            Write = Read = FieldStart = Mark + 1;
+            return ++Fields < Expected;
+          }
+          Keep(Mark);
+          Read = Mark + 1;
+          if (*Mark == Unit(Quote)) return true;
+          Table.AddCell(static_cast<std::uint32_t>(Write - Line));
+          *Write++ = Unit(Separator);
+          FieldStart = Write;
+          return ++Fields < Expected;
+        },
+        Unit(Separator), Unit(Quote));
+    if (Fields < Expected) {
+      Keep(End);
+      if (Write != FieldStart) Table.AddCell(static_cast<std::uint32_t>(Write - Line));
     }
     Table.EndRow();
   }

@@ -16,7 +16,8 @@ TRows Cells(const TStringGrid& Grid, int Cols, int Rows) {
   TRows Result;
   for (int Row = 0; Row < Rows; ++Row) {
     QStringList Line;
-    for (int Col = 0; Col < Cols; ++Col) Line << Grid.Cells(Col, Row);
+    for (int Col = 0; Col < Cols; ++Col)
+      Line << Grid.Cells(Col, Row);
     Result.push_back(Line);
   }
   return Result;
@@ -44,7 +45,8 @@ TEST_P(Loading, LaysLinesIntoRowsByTheRules) {
   EXPECT_EQ(Grid.RowCount(), Rows + 1);
   EXPECT_EQ(Grid.FixedCols(), 0);
   TRows Expected{QStringList(Fields + 2, QString())};
-  for (QStringList Row : Case.Rows) Expected.push_back(Row << QString() << QString());
+  for (QStringList Row : Case.Rows)
+    Expected.push_back(Row << QString() << QString());
   Expected.push_back(QStringList(Fields + 2, QString()));
   EXPECT_EQ(Cells(Grid, Fields + 2, Rows + 2), Expected);
 }
@@ -64,10 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
         TLoadCase{"QuotesDeletedAnywhere",
                   "a\"\"b,\"\",\"c\n\"q\"\"\",r,s\n",
                   {{"ab", "", "c"}, {"q", "r", "s"}}},
-        TLoadCase{"SecondLineTrailingCommaCounts", "a,b,c,d\nx,y,\n", {{"a", "b", "c"}, {"x", "y", ""}}},
+        TLoadCase{
+            "SecondLineTrailingCommaCounts", "a,b,c,d\nx,y,\n", {{"a", "b", "c"}, {"x", "y", ""}}},
         TLoadCase{"EmptySecondLineMeansOneField", "a,b\n\nc,d\n", {{"a"}, {""}, {"c"}}},
-        TLoadCase{"FirstLineIsAnOrdinaryRow", "only,the,first,line,is,wide\np,q\n", {{"only", "the"}, {"p", "q"}}},
-        TLoadCase{"EmptyLineGivesEmptyCells", "a,b\nx,y\n\nc,d", {{"a", "b"}, {"x", "y"}, {"", ""}, {"c", "d"}}},
+        TLoadCase{"FirstLineIsAnOrdinaryRow",
+                  "only,the,first,line,is,wide\np,q\n",
+                  {{"only", "the"}, {"p", "q"}}},
+        TLoadCase{"EmptyLineGivesEmptyCells",
+                  "a,b\nx,y\n\nc,d",
+                  {{"a", "b"}, {"x", "y"}, {"", ""}, {"c", "d"}}},
         TLoadCase{"SpacesKept", " a , b \n c ,d\n", {{" a ", " b "}, {" c ", "d"}}},
         TLoadCase{"LineEndingInQuoteAfterComma", "a,\"\nb,c\n", {{"a", ""}, {"b", "c"}}},
         TLoadCase{"OnlyCommas", ",,,\n,,\n", {{"", "", ""}, {"", "", ""}}}),
@@ -77,18 +84,21 @@ INSTANTIATE_TEST_SUITE_P(
 const TRows SameText{{u"Zoë"_qs, u"€ 5"_qs}, {"x", "y"}, {"", ""}, {"z", ""}};
 INSTANTIATE_TEST_SUITE_P(
     Encodings, Loading,
-    testing::Values(TLoadCase{"Utf8NoBomLf", "Zo\xC3\xAB,\xE2\x82\xAC 5\nx,y\n\nz\n", SameText},
-                    TLoadCase{"Utf8BomCrLf", "\xEF\xBB\xBFZo\xC3\xAB,\xE2\x82\xAC 5\r\nx,y\r\n\r\nz", SameText},
-                    TLoadCase{"Windows1252Cr", "Zo\xEB,\x80 5\rx,y\r\rz\r", SameText},
-                    TLoadCase{"Utf16LE", Utf16Bytes(u"Zoë,€ 5\r\nx,y\n\rz"_qs, false), SameText},
-                    TLoadCase{"Utf16BE", Utf16Bytes(u"Zoë,€ 5\nx,y\n\nz\n"_qs, true), SameText},
-                    TLoadCase{"NulEndsTheText", std::string("Zo\xC3\xAB,\xE2\x82\xAC 5\nx,y\n\nz\n\0w,v\n", 27), SameText}),
+    testing::Values(
+        TLoadCase{"Utf8NoBomLf", "Zo\xC3\xAB,\xE2\x82\xAC 5\nx,y\n\nz\n", SameText},
+        TLoadCase{"Utf8BomCrLf", "\xEF\xBB\xBFZo\xC3\xAB,\xE2\x82\xAC 5\r\nx,y\r\n\r\nz", SameText},
+        TLoadCase{"Windows1252Cr", "Zo\xEB,\x80 5\rx,y\r\rz\r", SameText},
+        TLoadCase{"Utf16LE", Utf16Bytes(u"Zoë,€ 5\r\nx,y\n\rz"_qs, false), SameText},
+        TLoadCase{"Utf16BE", Utf16Bytes(u"Zoë,€ 5\nx,y\n\nz\n"_qs, true), SameText},
+        TLoadCase{"NulEndsTheText", std::string("Zo\xC3\xAB,\xE2\x82\xAC 5\nx,y\n\nz\n\0w,v\n", 27),
+                  SameText}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(CsvLoader, WritesFieldsBeyondTheLoadedColumns) {
   TScratchDir Dir;
   QString Wide;
-  for (int Field = 0; Field < 40; ++Field) Wide += QStringLiteral("f%1,").arg(Field);
+  for (int Field = 0; Field < 40; ++Field)
+    Wide += QStringLiteral("f%1,").arg(Field);
   Wide.chop(1);
   TStringGrid Grid;
   LoadCsvIntoGrid(Dir.Write("zelk.csv", (Wide + ",extra\n" + Wide + "\n").toStdString()), Grid);
@@ -104,7 +114,8 @@ TEST(CsvLoader, CellsTheFileNoLongerFillsAreEmptied) {
   TStringGrid Grid;
   LoadCsvIntoGrid(Dir.Write("four.csv", "a,b,c,d\ne,f,g,h\ni,j,k,l\n"), Grid);
   LoadCsvIntoGrid(Dir.Write("two.csv", "1,2\n3,4\n"), Grid);
-  EXPECT_EQ(Cells(Grid, 4, 4), (TRows{{"", "", "", ""}, {"1", "2", "", ""}, {"3", "4", "", ""}, {"", "", "", ""}}));
+  EXPECT_EQ(Cells(Grid, 4, 4),
+            (TRows{{"", "", "", ""}, {"1", "2", "", ""}, {"3", "4", "", ""}, {"", "", "", ""}}));
 }
 
 TEST(CsvLoader, LoadingTheSameFileTwiceGivesTheSameGrid) {
@@ -125,8 +136,8 @@ TEST(CsvLoader, FailuresRaiseTheirMessageAndChangeNothing) {
     QString Path;
     QString Message;
   } Cases[] = {
-      {Dir.Path("missing.csv"),
-       QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(Dir.Path("missing.csv"))},
+      {Dir.Path("missing.csv"), QStringLiteral("Cannot open file \"%1\". No such file or directory")
+                                    .arg(Dir.Path("missing.csv"))},
       {Dir.Write("empty.csv", ""), "List index out of bounds (1)"},
       {Dir.Write("one.csv", "a,b,c\n"), "List index out of bounds (1)"},
       {Dir.Write("bom.csv", "\xEF\xBB\xBF"), "List index out of bounds (1)"},
@@ -148,7 +159,8 @@ TEST(CsvLoader, FailuresRaiseTheirMessageAndChangeNothing) {
     EXPECT_EQ(Grid.RowCount(), 3);
     EXPECT_EQ(Grid.FixedRows(), 1);
     EXPECT_EQ(Grid.ColWidths(1), 99);
-    EXPECT_EQ(Cells(Grid, 3, 4), (TRows{{"", "", ""}, {"a", "b", ""}, {"c", "d", ""}, {"", "", ""}}));
+    EXPECT_EQ(Cells(Grid, 3, 4),
+              (TRows{{"", "", ""}, {"a", "b", ""}, {"c", "d", ""}, {"", "", ""}}));
   }
 }
 

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 
+#include "import/CsvLoader.h"
+#include "tests/TestFiles.h"
 #include "toolkit/Errors.h"
 #include "toolkit/StringGrid.h"
 
@@ -120,6 +122,41 @@ TEST(StringGrid, UpdateLockResetsTheViewOnce) {
   EXPECT_EQ(Grid.View()->model()->rowCount(), 999);
   EXPECT_EQ(Grid.View()->model()->columnCount(), 11);
   EXPECT_EQ(Grid.View()->horizontalHeader()->sectionSize(3), 9);
+}
+
+// The widest text of a column, measured cell by cell in the plainest way.
+int WidestByCell(const TStringGrid& Grid, int Col) {
+  int Widest = 0;
+  for (int Row = 0; Row < Grid.RowCount(); ++Row)
+    Widest = std::max(Widest, Grid.Canvas().TextWidth(Grid.Cells(Col, Row)));
+  return Widest;
+}
+
+TEST(StringGrid, WidestTextIsTheWidestOfEveryRowAndFollowsChanges) {
+  TScratchDir Dir;
+  TStringGrid Grid;
+  LoadCsvIntoGrid(Dir.Write("w.csv",
+                            "id,name,note\n1,Zoë,short\n22,WWWWWWWW,\"quoted, comma\"\n"
+                            "333,\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D,n\xC3\xA0\xCC\x80\n\n"),
+                  Grid);
+  Grid.SetColCount(4);
+  const auto ExpectAllColumns = [&](const char* When) {
+    for (int Col = 0; Col < Grid.ColCount(); ++Col)
+      EXPECT_EQ(Grid.WidestText(Col), WidestByCell(Grid, Col)) << When << ", column " << Col;
+  };
+  ExpectAllColumns("loaded");
+  EXPECT_GT(Grid.WidestText(1), Grid.Canvas().TextWidth(QStringLiteral("WWWWWWW")));
+  EXPECT_EQ(Grid.WidestText(3), 0);
+
+  Grid.SetCells(2, 0, QStringLiteral("a header much wider than any field"));
+  ExpectAllColumns("header written");
+  Grid.SetRowCount(2);
+  ExpectAllColumns("rows hidden");
+  QFont Larger = Grid.font();
+  Larger.setPixelSize(Larger.pixelSize() > 0 ? Larger.pixelSize() * 2 : 24);
+  Grid.setFont(Larger);
+  ExpectAllColumns("font changed");
+  EXPECT_THROW(Grid.WidestText(4), EGridError);
 }
 
 }  // namespace

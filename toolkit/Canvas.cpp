@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -19,7 +20,7 @@ bool MayCache(char16_t Unit) {
 void TCanvas::SetFont(const QFont& Font) {
   if (Font == CurrentFont) return;
   CurrentFont = Font;
-  Advances = Filled();
+  HaveAdvances = false;
   Measured.clear();
 }
 
@@ -27,49 +28,20 @@ int TCanvas::TextWidth(const QString& Text) const {
   return TextWidth(TTextView::Of(Text));
 }
 
-std::int32_t TCanvas::Advance(char16_t Unit) const {
-  std::int32_t& Slot = Advances[Unit];
-  if (Slot == Unknown) {
-    Slot = Uncached;
-    if (MayCache(Unit)) {
-      const qreal Width = QFontMetricsF(CurrentFont).horizontalAdvance(QChar(Unit));
-      const qreal In64 = Width * 64;
-      // Advances are whole 1/64 pixels; anything else would not add up exactly.
-      if (In64 >= 0 && In64 == std::round(In64)) Slot = static_cast<std::int32_t>(In64);
-    }
+void TCanvas::TakeAdvances() const {
+  const QFontMetricsF Metrics(CurrentFont);
+  for (char16_t Unit = 0; Unit < CachedLimit; ++Unit) {
+    Advances[Unit] = Uncached;
+    if (!MayCache(Unit)) continue;
+    const qreal In64 = Metrics.horizontalAdvance(QChar(Unit)) * 64;
+    // Advances are whole 1/64 pixels; anything else would not add up exactly.
+    if (In64 >= 0 && In64 == std::round(In64) && In64 < (1 << 30))
+      Advances[Unit] = static_cast<std::int32_t>(In64);
   }
-  return Slot;
-}
-
-int TCanvas::TextWidth(TTextView Text) const {
-  if (Text.IsEmpty()) return 0;
-  std::int64_t Width64 = 0;
-  if (Text.Form == TTextForm::Utf8) {
-    const auto* Byte = reinterpret_cast<const unsigned char*>(Text.Data);
-    const auto* Last = Byte + Text.Units;
-    while (Byte != Last) {
-      char16_t Unit = *Byte;
-      if (Unit < 0x80) {
-        ++Byte;
-      } else if (Unit >= 0xC2 && Unit <= 0xC5 && Last - Byte >= 2) {
-        // Two-byte forms up to U+017F; valid UTF-8 is guaranteed by the text's owner.
-        Unit = static_cast<char16_t>(((Unit & 0x1F) << 6) | (Byte[1] & 0x3F));
-        Byte += 2;
-      } else {
-        return MeasureFully(Text);
-      }
-      const std::int32_t Step = Advance(Unit);
-      if (Step < 0) return MeasureFully(Text);
-      Width64 += Step;
-    }
-  } else {
-    for (const char16_t Unit : Text.Utf16()) {
-      const std::int32_t Step = Unit < CachedLimit ? Advance(Unit) : Uncached;
-      if (Step < 0) return MeasureFully(Text);
-      Width64 += Step;
-    }
-  }
-  return FromFixed(Width64);
+  for (char16_t Unit = 0; Unit < Ascii.size(); ++Unit)
+    Ascii[Unit] =
+        Advances[Unit] == Uncached ? 1 : static_cast<std::uint64_t>(Advances[Unit]) << UncachedBits;
+  HaveAdvances = true;
 }
 
 int TCanvas::MeasureFully(TTextView Text) const {

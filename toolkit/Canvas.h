@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "toolkit/TextBuffer.h"
 
@@ -28,22 +29,75 @@ class TCanvas {
  private:
   // Characters below this are candidates for the cached path.
   static constexpr char16_t CachedLimit = 0x180;
-  static constexpr std::int32_t Unknown = -1;   // advance not taken yet
-  static constexpr std::int32_t Uncached = -2;  // must be measured with its neighbours
+  static constexpr std::int32_t Uncached = -1;  // must be measured with its neighbours
 
-  std::int32_t Advance(char16_t Unit) const;  // in 1/64 pixel, or Uncached
+  // ASCII advances shifted past a count of uncached characters; the sum of up to
+  // AsciiRunLimit of them cannot overflow into the advance.
+  static constexpr int UncachedBits = 20;
+  static constexpr std::uint64_t UncachedMask = (std::uint64_t{1} << UncachedBits) - 1;
+  static constexpr std::size_t AsciiRunLimit = UncachedMask;
+
+  void TakeAdvances() const;  // fills Advances and Ascii
   int MeasureFully(TTextView Text) const;
   int FromFixed(std::int64_t Width64) const noexcept {
     return static_cast<int>((Width64 + 63) / 64);
   }
 
   QFont CurrentFont;
-  mutable std::array<std::int32_t, CachedLimit> Advances = Filled();
+  mutable bool HaveAdvances = false;
+  mutable std::array<std::int32_t, CachedLimit> Advances{};
+  mutable std::array<std::uint64_t, 128> Ascii{};
   mutable QHash<QString, int> Measured;
-
-  static std::array<std::int32_t, CachedLimit> Filled() {
-    std::array<std::int32_t, CachedLimit> Table;
-    Table.fill(Unknown);
-    return Table;
-  }
 };
+
+// Inline: fitting calls this for every cell of a column, millions of times.
+inline int TCanvas::TextWidth(TTextView Text) const {
+  if (Text.IsEmpty()) return 0;
+  if (!HaveAdvances) TakeAdvances();
+  if (Text.Form == TTextForm::Utf8) {
+    const auto* const First = static_cast<const unsigned char*>(Text.Data);
+    const auto* const Last = First + Text.Units;
+    // Most cells are short and plain ASCII: one lookup and one add a byte, with the count of
+    // uncached characters riding in the low bits of the sum. Anything else takes the general
+    // loop below.
+    if (Text.Units <= AsciiRunLimit) {
+      std::uint64_t Sum = 0;
+      unsigned Seen = 0;
+      for (const auto* Byte = First; Byte != Last; ++Byte) {
+        Seen |= *Byte;
+        Sum += Ascii[*Byte & 0x7F];
+      }
+      if (Seen < 0x80) {
+        if (Sum & UncachedMask) return MeasureFully(Text);
+        return FromFixed(static_cast<std::int64_t>(Sum >> UncachedBits));
+      }
+    }
+    std::int64_t Width64 = 0;
+    std::int32_t Flags = 0;  // negative once an uncached character was added
+    for (const auto* Byte = First; Byte != Last;) {
+      const unsigned Lead = *Byte;
+      std::int32_t Step;
+      if (Lead < 0x80) {
+        Step = Advances[Lead];
+        ++Byte;
+      } else if (Lead - 0xC2u <= 0xC5u - 0xC2u && Last - Byte >= 2) {
+        // Two-byte forms up to U+017F; the text's owner guarantees valid UTF-8.
+        Step = Advances[((Lead & 0x1F) << 6) | (Byte[1] & 0x3F)];
+        Byte += 2;
+      } else {
+        return MeasureFully(Text);
+      }
+      Flags |= Step;
+      Width64 += Step;
+    }
+    if (Flags < 0) return MeasureFully(Text);
+    return FromFixed(Width64);
+  }
+  std::int64_t Width64 = 0;
+  for (const char16_t Unit : Text.Utf16()) {
+    const std::int32_t Step = Unit < CachedLimit ? Advances[Unit] : Uncached;
+    if (Step < 0) return MeasureFully(Text);
+    Width64 += Step;
+  }
+  return FromFixed(Width64);
+}

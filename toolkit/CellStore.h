@@ -14,14 +14,40 @@ class TCellStore {
  public:
   // Text of cell (Col, Row). Throws EGridError for a negative index.
   QString Cell(int Col, int Row) const;
-  // The same text, borrowed: valid until the store next changes.
-  TTextView CellText(int Col, int Row) const;
+  // The same text, borrowed: valid until the store next changes. Throws as Cell does.
+  TTextView CellText(int Col, int Row) const {
+    if (Col < 0 || Row < 0) RefuseIndex(Col, Row);
+    if (!Written.empty()) {
+      const auto Found = Written.find(Key(Col, Row));
+      if (Found != Written.end()) return TTextView::Of(Found->second);
+    }
+    if (Row < TableRow) return {};
+    return Table.Cell(static_cast<std::size_t>(Col), static_cast<std::size_t>(Row - TableRow));
+  }
+  // Calls Visit(Col, Row, Text) for the cells of columns below Cols and rows below Rows, in
+  // the order they lie in memory; cells that are sure to be empty may be left out.
+  template <typename Visitor>
+  void ForEachCell(int Cols, int Rows, Visitor&& Visit) const {
+    if (!Written.empty()) {
+      // Hand-written cells are few and have no order; look every cell up.
+      for (int Row = 0; Row < Rows; ++Row)
+        for (int Col = 0; Col < Cols; ++Col)
+          Visit(Col, Row, CellText(Col, Row));
+      return;
+    }
+    if (Rows <= TableRow || Cols <= 0) return;
+    Table.ForEachCell(static_cast<std::size_t>(Cols), 0, static_cast<std::size_t>(Rows - TableRow),
+                      [&](std::size_t Col, std::size_t Row, TTextView Text) {
+                        Visit(static_cast<int>(Col), static_cast<int>(Row) + TableRow, Text);
+                      });
+  }
   // Stores Text in cell (Col, Row). Throws EGridError for a negative index.
   void SetCell(int Col, int Row, const QString& Text);
   // Empties every cell, then puts Table's cells in place with its row 0 at grid row FirstRow.
   void Replace(TCellTable Table, int FirstRow) noexcept;
 
  private:
+  [[noreturn]] static void RefuseIndex(int Col, int Row);
   static std::uint64_t Key(int Col, int Row) noexcept {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(Col)) << 32) |
            static_cast<std::uint32_t>(Row);

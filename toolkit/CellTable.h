@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -35,6 +36,24 @@ class TCellTable {
     const std::uint32_t End = Ends[First + Col];
     const std::uint32_t Begin = Col == 0 ? 0 : Ends[First + Col - 1] + 1;
     return Text.Buffer().View(Text.Start(Row) + Begin, End - Begin);
+  }
+  // Calls Visit(Col, Row, Text) for every stored cell in columns below Cols and rows from
+  // FirstRow to before LastRow, row by row: the order in which the cells lie in memory.
+  template <typename Visitor>
+  void ForEachCell(std::size_t Cols, std::size_t FirstRow, std::size_t LastRow,
+                   Visitor&& Visit) const {
+    LastRow = std::min(LastRow, Rows());
+    for (std::size_t Row = FirstRow; Row < LastRow; ++Row) {
+      const std::uint64_t First = RowFirst[Row];
+      const std::size_t Stored = std::min<std::size_t>(RowFirst[Row + 1] - First, Cols);
+      const std::size_t Start = Text.Start(Row);
+      std::uint32_t Begin = 0;
+      for (std::size_t Col = 0; Col < Stored; ++Col) {
+        const std::uint32_t End = Ends[First + Col];
+        Visit(Col, Row, Text.Buffer().View(Start + Begin, End - Begin));
+        Begin = End + 1;
+      }
+    }
   }
 
  private:

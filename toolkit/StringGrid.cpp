@@ -108,6 +108,7 @@ void TStringGrid::SetColCount(int Value) {
   if (Value == Cols) return;
   Widths.resize(static_cast<std::size_t>(Value), DefaultWidth);
   Cols = Value;
+  TextChanged();
   if (FixedColCount >= Cols) FixedColCount = Cols - 1;
   LayoutChanged();
 }
@@ -116,6 +117,7 @@ void TStringGrid::SetRowCount(int Value) {
   if (Value < 1) throw EGridError(QStringLiteral("Row count must be at least 1 (%1)").arg(Value));
   if (Value == Rows) return;
   Rows = Value;
+  TextChanged();
   if (FixedRowCount >= Rows) FixedRowCount = Rows - 1;
   LayoutChanged();
 }
@@ -139,6 +141,7 @@ void TStringGrid::SetFixedRows(int Value) {
 
 void TStringGrid::SetCells(int Col, int Row, const QString& Text) {
   Store.SetCell(Col, Row, Text);
+  TextChanged();
   if (UpdateDepth > 0) {
     Stale = true;
     return;
@@ -156,6 +159,7 @@ void TStringGrid::SetCells(int Col, int Row, const QString& Text) {
 
 void TStringGrid::ReplaceCells(TCellTable Table, int FirstRow) noexcept {
   Store.Replace(std::move(Table), FirstRow);
+  TextChanged();
   LayoutChanged();
 }
 
@@ -163,6 +167,20 @@ int TStringGrid::ColWidths(int Col) const {
   if (Col < 0 || Col >= Cols)
     throw EGridError(QStringLiteral("Grid index out of range (%1)").arg(Col));
   return Widths[static_cast<std::size_t>(Col)];
+}
+
+int TStringGrid::WidestText(int Col) const {
+  if (Col < 0 || Col >= Cols)
+    throw EGridError(QStringLiteral("Grid index out of range (%1)").arg(Col));
+  if (WidestGeneration != Generation) {
+    Widest.assign(static_cast<std::size_t>(Cols), 0);
+    Store.ForEachCell(Cols, Rows, [this](int Column, int, TTextView Text) {
+      int& Width = Widest[static_cast<std::size_t>(Column)];
+      Width = std::max(Width, TextCanvas.TextWidth(Text));
+    });
+    WidestGeneration = Generation;
+  }
+  return Widest[static_cast<std::size_t>(Col)];
 }
 
 void TStringGrid::SetColWidths(int Col, int Width) {
@@ -272,4 +290,5 @@ void TStringGrid::ApplyFont() {
       static_cast<QFont::StyleStrategy>(Font.styleStrategy() | QFont::PreferNoShaping));
   Table->setFont(Font);
   TextCanvas.SetFont(Font);
+  TextChanged();
 }

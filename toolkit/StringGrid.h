@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <vector>
 
 #include "toolkit/Canvas.h"
@@ -73,6 +74,9 @@ class TStringGrid : public QWidget {
 
   // Measures text in the grid's font.
   const TCanvas& Canvas() const noexcept { return TextCanvas; }
+  // Width in pixels of the widest text in column Col over rows 0 to RowCount - 1, as
+  // Canvas().TextWidth measures it. Throws EGridError unless 0 <= Col < ColCount.
+  int WidestText(int Col) const;
 
   // Between BeginUpdate and the matching EndUpdate the view is not told of changes; EndUpdate
   // brings it up to date at once. Nestable.
@@ -92,6 +96,7 @@ class TStringGrid : public QWidget {
   void ApplyFont();
   void ApplyHeaders();
   void ColumnResizedByUser(int Section, int NewSize);
+  void TextChanged() noexcept { ++Generation; }
 
   int Cols = 5, Rows = 5, FixedColCount = 1, FixedRowCount = 1;
   int DefaultWidth = 64, DefaultHeight = 24;
@@ -99,6 +104,11 @@ class TStringGrid : public QWidget {
   TCanvas TextCanvas;
   std::vector<int> Widths;
   bool RangeSelection = true, ColumnSizing = false, EditingAllowed = false;
+  // Fitting asks for every column in turn; all of them are measured in one pass over the
+  // rows, in memory order, and kept until the text, the counts or the font change.
+  mutable std::vector<int> Widest;
+  mutable std::uint64_t WidestGeneration = 0;
+  std::uint64_t Generation = 1;
   int UpdateDepth = 0;
   bool Stale = false;
   bool ApplyingWidths = false;

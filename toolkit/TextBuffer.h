@@ -28,7 +28,8 @@ struct TTextView {
   }
 };
 
-// Owns decoded text: Units code units of the given form at the start of a large block.
+// Owns decoded text: Units code units of the given form in a large block, followed by at
+// least 16 readable bytes, so that scans may read ahead of the text's end.
 class TTextBuffer {
  public:
   TTextBuffer() = default;

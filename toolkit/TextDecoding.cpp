@@ -39,10 +39,11 @@ TTextBuffer Cp1252ToUtf8(const unsigned char* Bytes, std::size_t Size) {
   std::size_t Length = 0;
   for (std::size_t I = 0; I < Size; ++I)
     Length += Utf8Length(Cp1252(Bytes[I]));
-  TLargeBlock Block(Length);
+  TLargeBlock Block(Length + UnitScan::ReadAhead);
   char* Out = static_cast<char*>(Block.Get());
   for (std::size_t I = 0; I < Size; ++I)
     Out = PutUtf8(Out, Cp1252(Bytes[I]));
+  std::memset(Out, 0, UnitScan::ReadAhead);
   return TTextBuffer(std::move(Block), 0, Length, TTextForm::Utf8);
 }
 
@@ -54,8 +55,10 @@ TTextBuffer RepairUtf8(const unsigned char* Bytes, std::size_t Size) {
   const QString Text = Decoder.decode(
       QByteArrayView(reinterpret_cast<const char*>(Bytes), static_cast<qsizetype>(Size)));
   const QByteArray Repaired = Text.toUtf8();
-  TLargeBlock Block(static_cast<std::size_t>(Repaired.size()));
-  std::memcpy(Block.Get(), Repaired.constData(), static_cast<std::size_t>(Repaired.size()));
+  const auto Length = static_cast<std::size_t>(Repaired.size());
+  TLargeBlock Block(Length + UnitScan::ReadAhead);
+  std::memcpy(Block.Get(), Repaired.constData(), Length);
+  std::memset(static_cast<char*>(Block.Get()) + Length, 0, UnitScan::ReadAhead);
   return TTextBuffer(std::move(Block), 0, static_cast<std::size_t>(Repaired.size()),
                      TTextForm::Utf8);
 }
@@ -80,13 +83,18 @@ TTextBuffer Utf16Text(TFileBytes File, bool BigEndian) {
 bool IsValidUtf8(const unsigned char* Bytes, std::size_t Size) noexcept {
   std::size_t I = 0;
   while (I < Size) {
-    // Most text is ASCII: check eight bytes at a time.
-    while (I + 8 <= Size) {
-      std::uint64_t Word;
-      std::memcpy(&Word, Bytes + I, 8);
-      if (Word & 0x8080808080808080ULL) break;
-      I += 8;
+    // Most text is ASCII: skip it sixteen bytes at a time.
+#if defined(ZELK_SSE2)
+    while (I + 16 <= Size) {
+      const unsigned High = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + I))));
+      if (High != 0) {
+        I += static_cast<std::size_t>(UnitScan::LowestBit(High));
+        break;
+      }
+      I += 16;
     }
+#endif
     if (I >= Size) break;
     const unsigned char Lead = Bytes[I];
     if (Lead < 0x80) {

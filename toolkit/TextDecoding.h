@@ -4,9 +4,11 @@
 
 #include "toolkit/FileAccess.h"
 #include "toolkit/TextBuffer.h"
+#include "toolkit/UnitScan.h"
 
-// Bytes a file block must have after its content for DecodeFileText to work in place.
-inline constexpr std::size_t DecodeSlack = 2;
+// Bytes a file block must have after its content for DecodeFileText to work in place: room
+// for one more UTF-16 unit, and the read-ahead that scans of the text need.
+inline constexpr std::size_t DecodeSlack = 2 + UnitScan::ReadAhead;
 
 // Decodes a whole file's bytes by their byte-order mark: EF BB BF as UTF-8, FF FE as UTF-16 LE,
 // FE FF as UTF-16 BE (tried in that order; the mark is dropped). Without a mark the bytes are

@@ -19,17 +19,24 @@ void TTextLines::Split(Unit* Begin, std::size_t Units) {
   Starts.reserve(Units / 64 + 16);
   Unit* const Last = Begin + Units;
   Unit* LineStart = Begin;
-  for (;;) {
-    Unit* Break = UnitScan::FindAny(LineStart, Last, Unit('\n'), Unit('\r'), Unit(0));
-    if (Break == Last || *Break == Unit(0)) {
-      if (Break != LineStart) Starts.push_back(static_cast<std::uint64_t>(LineStart - Begin));
-      Text.Truncate(static_cast<std::size_t>(Break - Begin));
-      return;
-    }
+  Unit* Skip = nullptr;  // the LF of a CR LF pair, already counted
+  UnitScan::ForEachMatch(
+      Begin, Last,
+      [&](Unit* Break) {
+        if (*Break == Unit(0)) {
+          Text.Truncate(static_cast<std::size_t>(Break - Begin));
+          return false;
+        }
+        if (Break == Skip) return true;
+        Starts.push_back(static_cast<std::uint64_t>(LineStart - Begin));
+        if (*Break == Unit('\r') && Break + 1 != Last && Break[1] == Unit('\n')) Skip = ++Break;
+        LineStart = Break + 1;
+        return true;
+      },
+      Unit('\n'), Unit('\r'), Unit(0));
+  // A last line without a break; a break at the very end adds no empty line.
+  if (LineStart < Begin + Text.Units())
     Starts.push_back(static_cast<std::uint64_t>(LineStart - Begin));
-    if (*Break == Unit('\r') && Break + 1 != Last && Break[1] == Unit('\n')) ++Break;
-    LineStart = Break + 1;
-  }
 }
 
 std::size_t TTextLines::End(std::size_t Index) const noexcept {

@@ -41,27 +41,52 @@ inline __m128i Equal(const char16_t*, __m128i A, __m128i B) noexcept {
 
 #endif
 
-// First unit in [First, Last) equal to any of Targets, or Last.
-template <typename Unit, typename... Targets>
-inline Unit* FindAny(Unit* First, Unit* Last, Targets... Wanted) noexcept {
+// Units that may be read past the end of a run: owners of scanned text keep this many
+// readable units after it, so that a scan never needs a unit-by-unit tail.
+inline constexpr std::size_t ReadAhead = 16;
+
+// Calls OnMatch(Position) for each unit in [First, Last) equal to any of Wanted, in order,
+// until OnMatch returns false. Reads up to ReadAhead bytes past Last.
+template <typename Unit, typename Callback, typename... Targets>
+inline void ForEachMatch(Unit* First, Unit* Last, Callback&& OnMatch, Targets... Wanted) noexcept {
+  using Value = std::remove_const_t<Unit>;
 #if defined(ZELK_SSE2)
   constexpr std::size_t PerBlock = 16 / sizeof(Unit);
-  const __m128i Needles[] = {Splat(static_cast<std::remove_const_t<Unit>>(Wanted))...};
-  while (static_cast<std::size_t>(Last - First) >= PerBlock) {
+  // movemask gives one bit per byte; keep one bit per unit.
+  constexpr unsigned UnitBits = sizeof(Unit) == 1 ? 0xFFFFu : 0x5555u;
+  const __m128i Needles[] = {Splat(static_cast<Value>(Wanted))...};
+  for (; First < Last; First += PerBlock) {
     const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(First));
-    __m128i Hits = _mm_setzero_si128();
-    for (const __m128i& Needle : Needles)
-      Hits = _mm_or_si128(Hits, Equal(First, Block, Needle));
-    const unsigned Mask = static_cast<unsigned>(_mm_movemask_epi8(Hits));
-    if (Mask != 0) return First + LowestBit(Mask) / static_cast<int>(sizeof(Unit));
-    First += PerBlock;
+    __m128i Hits = Equal(First, Block, Needles[0]);
+    for (std::size_t I = 1; I < sizeof...(Wanted); ++I)
+      Hits = _mm_or_si128(Hits, Equal(First, Block, Needles[I]));
+    unsigned Mask = static_cast<unsigned>(_mm_movemask_epi8(Hits)) & UnitBits;
+    const std::size_t Left = static_cast<std::size_t>(Last - First);
+    if (Left < PerBlock) Mask &= (1u << (Left * sizeof(Unit))) - 1;
+    while (Mask != 0) {
+      if (!OnMatch(First + LowestBit(Mask) / static_cast<int>(sizeof(Unit)))) return;
+      Mask &= Mask - 1;
+    }
   }
+#else
+  for (; First != Last; ++First)
+    if (((*First == static_cast<Value>(Wanted)) || ...) && !OnMatch(First)) return;
 #endif
-  for (; First != Last; ++First) {
-    const auto Value = *First;
-    if (((Value == static_cast<std::remove_const_t<Unit>>(Wanted)) || ...)) return First;
-  }
-  return Last;
+}
+
+// First unit in [First, Last) equal to any of Wanted, or Last. Reads up to ReadAhead bytes
+// past Last.
+template <typename Unit, typename... Targets>
+inline Unit* FindAny(Unit* First, Unit* Last, Targets... Wanted) noexcept {
+  Unit* Found = Last;
+  ForEachMatch(
+      First, Last,
+      [&](Unit* Position) {
+        Found = Position;
+        return false;
+      },
+      Wanted...);
+  return Found;
 }
 
 // How many units in [First, Last) equal Wanted.
