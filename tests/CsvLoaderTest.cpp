@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 using TRows = std::vector<QStringList>;
 
 // Rows 0 to Rows - 1 of Grid, columns 0 to Cols - 1, shown or not.
@@ -90,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         TLoadCase{"Windows1252Cr", "Zo\xEB,\x80 5\rx,y\r\rz\r", SameText},
         TLoadCase{"Utf16LE", Utf16Bytes(u"Zoë,€ 5\r\nx,y\n\rz"_qs, false), SameText},
         TLoadCase{"Utf16BE", Utf16Bytes(u"Zoë,€ 5\nx,y\n\nz\n"_qs, true), SameText},
-        TLoadCase{"NulEndsTheText", std::string("Zo\xC3\xAB,\xE2\x82\xAC 5\nx,y\n\nz\n\0w,v\n", 27),
-                  SameText}),
+        TLoadCase{"NulEndsTheText", "Zo\xC3\xAB,\xE2\x82\xAC 5\nx,y\n\nz\n\0w,v\n"s, SameText}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(CsvLoader, WritesFieldsBeyondTheLoadedColumns) {
