@@ -5,7 +5,7 @@ set -euo pipefail
 Packages=(
   build-essential cmake ninja-build clang libclang-rt-14-dev clang-format
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core
-  xvfb xauth x11-utils xdotool imagemagick valgrind
+  xvfb xauth x11-utils xdotool imagemagick valgrind libx11-dev
 )
 
 Missing=()

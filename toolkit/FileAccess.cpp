@@ -30,7 +30,8 @@
 
 namespace {
 
-constexpr std::size_t HugePage = std::size_t{2} << 20;
+// Unused where blocks come from the heap, which clang would warn of.
+[[maybe_unused]] constexpr std::size_t HugePage = std::size_t{2} << 20;
 
 const QString NotRegularFile = QStringLiteral("Not a regular file");
 
@@ -164,6 +165,18 @@ struct TDescriptorCloser {
   ~TDescriptorCloser() { close(Descriptor); }
 };
 
+bool SameState(const struct stat& A, const struct stat& B) {
+  return A.st_ino == B.st_ino && A.st_size == B.st_size && A.st_mtim.tv_sec == B.st_mtim.tv_sec &&
+         A.st_mtim.tv_nsec == B.st_mtim.tv_nsec && A.st_ctim.tv_sec == B.st_ctim.tv_sec &&
+         A.st_ctim.tv_nsec == B.st_ctim.tv_nsec;
+}
+
+// Reads that saw the file change are tried again this many times in all; a file that never
+// holds still is refused rather than shown as a mix of its states.
+constexpr int ReadAttempts = 3;
+
+const QString KeptChanging = QStringLiteral("The file kept changing while it was read");
+
 }  // namespace
 
 TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
@@ -174,24 +187,48 @@ TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
   do {
     Descriptor = open(Path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (Descriptor < 0 && errno == EINTR);
-  if (Descriptor < 0) throw EFileOpenError(FileName, SystemMessage(errno));
+  if (Descriptor < 0) {
+    const int Cause = errno;
+    // A socket cannot be opened at all, and its "No such device or address" would mislead.
+    struct stat Status;
+    if ((Cause == ENXIO || Cause == ENODEV) && stat(Path.constData(), &Status) == 0 &&
+        !S_ISREG(Status.st_mode))
+      throw EFileOpenError(FileName, NotRegularFile);
+    throw EFileOpenError(FileName, SystemMessage(Cause));
+  }
   TDescriptorCloser Closer{Descriptor};
 
-  struct stat Status;
-  if (fstat(Descriptor, &Status) != 0) throw EFileOpenError(FileName, SystemMessage(errno));
-  if (S_ISDIR(Status.st_mode)) throw EFileOpenError(FileName, SystemMessage(EISDIR));
-  if (!S_ISREG(Status.st_mode)) throw EFileOpenError(FileName, NotRegularFile);
-  // Linux has no mandatory locks: a file being written elsewhere is read as it stands.
+  // Linux has no mandatory locks, so another program may write, truncate or replace the file
+  // while it is read. What is shown must be the file as it stood at one moment: a read during
+  // which the file's size or change times moved is done again from the start.
+  for (int Attempt = 1;; ++Attempt) {
+    struct stat Before;
+    if (fstat(Descriptor, &Before) != 0) throw EFileOpenError(FileName, SystemMessage(errno));
+    if (S_ISDIR(Before.st_mode)) throw EFileOpenError(FileName, SystemMessage(EISDIR));
+    if (!S_ISREG(Before.st_mode)) throw EFileOpenError(FileName, NotRegularFile);
 
-  return ReadAll(static_cast<std::size_t>(Status.st_size), Slack,
-                 [&](char* Buffer, std::size_t Count) -> std::size_t {
-                   for (;;) {
-                     const ssize_t Got =
-                         read(Descriptor, Buffer, std::min<std::size_t>(Count, 1u << 30));
-                     if (Got >= 0) return static_cast<std::size_t>(Got);
-                     if (errno != EINTR) throw EFileOpenError(FileName, SystemMessage(errno));
-                   }
-                 });
+    // Past its size, a file is read only far enough to see that it grew, which makes the read
+    // start again; chasing a writer that never stops would never end. Files that report no
+    // size, as some system files do, are read to their end.
+    const auto Size = static_cast<std::size_t>(Before.st_size);
+    std::size_t Delivered = 0;
+    TFileBytes Bytes = ReadAll(Size, Slack, [&](char* Buffer, std::size_t Count) -> std::size_t {
+      if (Size > 0 && Delivered > Size) return 0;
+      for (;;) {
+        const ssize_t Got = read(Descriptor, Buffer, std::min<std::size_t>(Count, 1u << 30));
+        if (Got >= 0) {
+          Delivered += static_cast<std::size_t>(Got);
+          return static_cast<std::size_t>(Got);
+        }
+        if (errno != EINTR) throw EFileOpenError(FileName, SystemMessage(errno));
+      }
+    });
+    struct stat After;
+    if (fstat(Descriptor, &After) != 0) throw EFileOpenError(FileName, SystemMessage(errno));
+    if (SameState(Before, After)) return Bytes;
+    if (Attempt == ReadAttempts) throw EFileOpenError(FileName, KeptChanging);
+    if (lseek(Descriptor, 0, SEEK_SET) != 0) throw EFileOpenError(FileName, SystemMessage(errno));
+  }
 }
 
 #endif

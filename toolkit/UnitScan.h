@@ -46,9 +46,11 @@ inline __m128i Equal(const char16_t*, __m128i A, __m128i B) noexcept {
 inline constexpr std::size_t ReadAhead = 16;
 
 // Calls OnMatch(Position) for each unit in [First, Last) equal to any of Wanted, in order,
-// until OnMatch returns false. Reads up to ReadAhead bytes past Last.
+// until OnMatch returns false. Reads up to ReadAhead bytes past Last. Whatever OnMatch throws
+// (a line list that runs out of memory) passes through.
 template <typename Unit, typename Callback, typename... Targets>
-inline void ForEachMatch(Unit* First, Unit* Last, Callback&& OnMatch, Targets... Wanted) noexcept {
+inline void ForEachMatch(Unit* First, Unit* Last, Callback&& OnMatch,
+                         Targets... Wanted) noexcept(noexcept(OnMatch(First))) {
   using Value = std::remove_const_t<Unit>;
 #if defined(ZELK_SSE2)
   constexpr std::size_t PerBlock = 16 / sizeof(Unit);

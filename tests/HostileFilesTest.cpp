@@ -1,0 +1,508 @@
+// Whatever stands under the data file's name, a load ends in one of two ways: the whole file
+// laid out by the rules, or an error with a clear message and the grid exactly as it was. It
+// never blocks.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <thread>
+
+#include "import/CsvLoader.h"
+#include "tests/TestFiles.h"
+#include "tests/fuzz/CsvReference.h"
+#include "toolkit/Errors.h"
+#include "toolkit/StringGrid.h"
+
+namespace {
+
+// Reads of one chosen file can be made to stop short, fail, or change the file on the way, the
+// way another program could at any moment; every other read passes straight through.
+struct TReadTrap {
+  std::atomic<bool> Armed{false};
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  int Calls = 0;
+  // Does the read's work for call number Call (from 0) on the chosen file.
+  std::function<ssize_t(int Descriptor, void* Buffer, std::size_t Count, int Call)> Read;
+};
+TReadTrap Trap;
+
+ssize_t RealRead(int Descriptor, void* Buffer, std::size_t Count) {
+  return syscall(SYS_read, Descriptor, Buffer, Count);
+}
+
+}  // namespace
+
+// Takes the place of the C library's read for the whole test program, the loader included.
+extern "C" ssize_t read(int Descriptor, void* Buffer, std::size_t Count) {
+  if (Trap.Armed.load()) {
+    struct stat Status;
+    if (fstat(Descriptor, &Status) == 0 && Status.st_dev == Trap.Device &&
+        Status.st_ino == Trap.Inode)
+      return Trap.Read(Descriptor, Buffer, Count, Trap.Calls++);
+  }
+  return RealRead(Descriptor, Buffer, Count);
+}
+
+namespace {
+
+using CsvReference::TGridSnapshot;
+
+// Ends the test program with a clear message if a load is still running after a deadline,
+// instead of letting a blocked read hang the suite.
+class TWatchdog {
+ public:
+  explicit TWatchdog(std::string What) : Task(std::move(What)), Thread([this] { Watch(); }) {}
+  ~TWatchdog() {
+    {
+      std::lock_guard Lock(Mutex);
+      Done = true;
+    }
+    Wake.notify_one();
+    Thread.join();
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock Lock(Mutex);
+    if (!Wake.wait_for(Lock, std::chrono::seconds(20), [this] { return Done; })) {
+      std::fprintf(stderr, "Loading %s blocked for 20 seconds\n", Task.c_str());
+      std::abort();
+    }
+  }
+
+  std::string Task;
+  std::mutex Mutex;
+  std::condition_variable Wake;
+  bool Done = false;
+  std::thread Thread;
+};
+
+// Has the file system judge this thread's accesses as an ordinary user's, also when the tests
+// run as root, whose rights would otherwise open any file.
+class TOrdinaryUser {
+ public:
+  TOrdinaryUser() {
+    if (geteuid() != 0) return;
+    setfsuid(Nobody);
+    Switched = setfsuid(static_cast<uid_t>(-1)) == Nobody;
+  }
+  ~TOrdinaryUser() {
+    if (Switched) setfsuid(0);
+  }
+  bool Active() const { return geteuid() != 0 || Switched; }
+
+ private:
+  static constexpr uid_t Nobody = 65534;
+  bool Switched = false;
+};
+
+std::string Bytes(const QString& Path) {
+  QFile File(Path);
+  if (!File.open(QIODevice::ReadOnly)) return {};
+  return File.readAll().toStdString();
+}
+
+class HostileFile : public testing::Test {
+ protected:
+  // The grid as a press leaves it: a loaded file, narrowed to 11 columns with a fixed top row,
+  // one column resized by hand, and a cell stored beyond the counts.
+  void SetUp() override {
+    LoadCsvIntoGrid(Dir.Write("earlier.csv", "p,q,r\ns,\"t\",u\nv\n"), Grid);
+    Grid.SetColCount(11);
+    Grid.SetFixedRows(1);
+    Grid.SetColWidths(1, 123);
+    Grid.SetCells(35, 9, "stored beyond the counts");
+  }
+
+  TGridSnapshot Snapshot() const { return TGridSnapshot::Take(Grid, 40, 12); }
+
+  // Loads Path and expects the file-open error with exactly this cause, the grid untouched.
+  void ExpectRefused(const QString& Path, const QString& Cause) {
+    ExpectError(Path, QStringLiteral("Cannot open file \"%1\". %2").arg(Path, Cause));
+  }
+
+  void ExpectError(const QString& Path, const QString& Message) {
+    const TGridSnapshot Before = Snapshot();
+    try {
+      TWatchdog Watchdog(Path.toStdString());
+      LoadCsvIntoGrid(Path, Grid);
+      ADD_FAILURE() << "no error for " << Path.toStdString();
+    } catch (const EToolkitError& Error) {
+      EXPECT_EQ(Error.Message().toStdString(), Message.toStdString());
+    }
+    EXPECT_TRUE(Snapshot() == Before) << "a failed load changed the grid";
+  }
+
+  // Loads Path and expects what the rules make of Content: the whole file in the grid, or
+  // the list index error for fewer than two lines.
+  void ExpectShownByTheRules(const QString& Path, std::string_view Content) {
+    const CsvReference::TLoad Expected =
+        CsvReference::Load(QByteArrayView(Content.data(), static_cast<qsizetype>(Content.size())));
+    if (Expected.TooFewLines) return ExpectError(Path, "List index out of bounds (1)");
+    const TGridSnapshot Before = Snapshot();
+    {
+      TWatchdog Watchdog(Path.toStdString());
+      LoadCsvIntoGrid(Path, Grid);
+    }
+    EXPECT_EQ(CsvReference::CheckLoaded(Grid, Expected, Before), "");
+  }
+
+  TScratchDir Dir;
+  TStringGrid Grid;
+};
+
+// Things other than a regular file, named like the data file or reached through a link of
+// that name.
+
+enum class TKind { Directory, Fifo, FifoWithWriter, CharacterDevice, Socket, Unreadable };
+
+struct TSpecialCase {
+  const char* Name;
+  TKind Kind;
+  const char* Cause;
+  friend void PrintTo(const TSpecialCase& Case, std::ostream* Out) { *Out << Case.Name; }
+};
+
+const TSpecialCase SpecialCases[] = {
+    {"Directory", TKind::Directory, "Is a directory"},
+    {"Fifo", TKind::Fifo, "Not a regular file"},
+    {"FifoWithWriter", TKind::FifoWithWriter, "Not a regular file"},
+    {"CharacterDevice", TKind::CharacterDevice, "Not a regular file"},
+    {"Socket", TKind::Socket, "Not a regular file"},
+    {"Unreadable", TKind::Unreadable, "Permission denied"},
+};
+
+class SpecialFile : public HostileFile,
+                    public testing::WithParamInterface<std::tuple<TSpecialCase, bool>> {
+ protected:
+  void TearDown() override {
+    for (const int Descriptor : Open)
+      close(Descriptor);
+  }
+
+  // Makes a thing of Kind at Where; returns why it cannot be made here, or empty text.
+  std::string Make(TKind Kind, const QString& Where) {
+    const QByteArray Path = QFile::encodeName(Where);
+    switch (Kind) {
+      case TKind::Directory:
+        return mkdir(Path.constData(), 0755) == 0 ? "" : std::strerror(errno);
+      case TKind::Fifo:
+      case TKind::FifoWithWriter:
+        if (mkfifo(Path.constData(), 0644) != 0) return std::strerror(errno);
+        // Read-write opens a FIFO without blocking, and keeps a writer on it that never writes.
+        if (Kind == TKind::FifoWithWriter)
+          Open.push_back(open(Path.constData(), O_RDWR | O_NONBLOCK));
+        return "";
+      case TKind::CharacterDevice:
+        return mknod(Path.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0
+                   ? ""
+                   : "cannot make a device node here: " + std::string(std::strerror(errno));
+      case TKind::Socket: {
+        const int Socket = socket(AF_UNIX, SOCK_STREAM, 0);
+        Open.push_back(Socket);
+        sockaddr_un Address{};
+        Address.sun_family = AF_UNIX;
+        std::strncpy(Address.sun_path, Path.constData(), sizeof Address.sun_path - 1);
+        if (bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0)
+          return std::strerror(errno);
+        listen(Socket, 1);
+        return "";
+      }
+      case TKind::Unreadable:
+        Dir.Write(Where.section('/', -1), "a,b\nc,d\n");
+        // An ordinary user must reach the folder to be refused the file itself.
+        chmod(QFile::encodeName(Dir.Path("")).constData(), 0755);
+        return chmod(Path.constData(), 0) == 0 ? "" : std::strerror(errno);
+    }
+    return "unknown kind";
+  }
+
+  std::vector<int> Open;
+};
+
+TEST_P(SpecialFile, IsRefusedWithoutBlocking) {
+  const auto& [Case, Linked] = GetParam();
+  const QString Path = Dir.Path("zelk.csv");
+  if (Linked) {
+    // Where no device node can be made, the link goes to the system's null device.
+    const std::string Why = Make(Case.Kind, Dir.Path("target"));
+    const char* Target = Why.empty() ? "target" : "/dev/null";
+    if (!Why.empty() && Case.Kind != TKind::CharacterDevice) GTEST_SKIP() << Why;
+    ASSERT_EQ(symlink(Target, QFile::encodeName(Path).constData()), 0) << std::strerror(errno);
+  } else if (const std::string Why = Make(Case.Kind, Path); !Why.empty()) {
+    GTEST_SKIP() << Why;
+  }
+
+  std::optional<TOrdinaryUser> User;
+  if (Case.Kind == TKind::Unreadable) {
+    User.emplace();
+    if (!User->Active()) GTEST_SKIP() << "cannot take an ordinary user's file rights (setfsuid)";
+    // Opened as the loader would, since access() judges by the real user, not the file user.
+    if (const int Opened = open(QFile::encodeName(Path).constData(), O_RDONLY); Opened >= 0) {
+      close(Opened);
+      GTEST_SKIP() << "this file system lets an ordinary user read a file of mode 000";
+    }
+  }
+  ExpectRefused(Path, Case.Cause);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SpecialFile,
+                         testing::Combine(testing::ValuesIn(SpecialCases), testing::Bool()),
+                         [](const auto& Info) {
+                           return std::string(std::get<0>(Info.param).Name) +
+                                  (std::get<1>(Info.param) ? "ThroughLink" : "");
+                         });
+
+TEST_F(HostileFile, BrokenLinksAreRefused) {
+  const struct {
+    const char* Target;
+    const char* Cause;
+  } Cases[] = {{"missing.csv", "No such file or directory"},
+               {"zelk.csv", "Too many levels of symbolic links"}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Target);
+    const QString Path = Dir.Path("zelk.csv");
+    std::remove(QFile::encodeName(Path).constData());
+    ASSERT_EQ(symlink(Case.Target, QFile::encodeName(Path).constData()), 0);
+    ExpectRefused(Path, Case.Cause);
+  }
+}
+
+// Regular files whose content is hostile. Lines says how many lines the rules find, when the
+// case is small enough to say so by hand; the reference gives every cell.
+
+std::string RandomBytes(unsigned Seed, std::size_t Size, bool WithNuls) {
+  std::mt19937 Random(Seed);
+  std::string Bytes(Size, '\0');
+  for (char& Byte : Bytes)
+    do
+      Byte = static_cast<char>(Random() & 0xFF);
+    while (!WithNuls && Byte == '\0');
+  return Bytes;
+}
+
+std::string Repeat(std::string_view Piece, int Times) {
+  std::string Bytes;
+  for (int I = 0; I < Times; ++I)
+    Bytes += Piece;
+  return Bytes;
+}
+
+struct TContentCase {
+  const char* Name;
+  std::string Bytes;
+  std::optional<int> Lines;
+  friend void PrintTo(const TContentCase& Case, std::ostream* Out) { *Out << Case.Name; }
+};
+
+class HostileContent : public HostileFile, public testing::WithParamInterface<TContentCase> {};
+
+TEST_P(HostileContent, IsShownByTheRulesOrRefused) {
+  const TContentCase& Case = GetParam();
+  if (Case.Lines) {
+    const QString Decoded = CsvReference::Decode(
+        QByteArrayView(Case.Bytes.data(), static_cast<qsizetype>(Case.Bytes.size())));
+    ASSERT_EQ(CsvReference::SplitLines(Decoded).size(), *Case.Lines);
+  }
+  ExpectShownByTheRules(Dir.Write("zelk.csv", Case.Bytes), Case.Bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, HostileContent,
+    testing::Values(
+        TContentCase{"Utf8BomOnly", "\xEF\xBB\xBF", 0},
+        TContentCase{"Utf16LEBomOnly", "\xFF\xFE", 0},
+        TContentCase{"Utf16BEBomOnly", "\xFE\xFF", 0},
+        TContentCase{"Nuls", std::string(4096, '\0'), 0},
+        TContentCase{"NulsAfterUtf16Bom", "\xFF\xFE" + std::string(4096, '\0'), 0},
+        TContentCase{"OnlyCommas", std::string(5000, ','), 1},
+        TContentCase{"OnlyQuotes", std::string(5000, '"'), 1},
+        TContentCase{"OnlyLf", std::string(3000, '\n'), 3000},
+        TContentCase{"OnlyCr", std::string(3000, '\r'), 3000},
+        TContentCase{"OnlyCrLf", Repeat("\r\n", 3000), 3000},
+        TContentCase{"OnlyLfCr", Repeat("\n\r", 3000), 3001},
+        TContentCase{"CommasOnEveryLine", Repeat(",,,\n,\n,,,,,,,,\n", 500), 1500},
+        TContentCase{"QuotesOnEveryLine", Repeat("\"\"\"\n\"\n\",\"\n", 500), 1500},
+        TContentCase{"RandomBinary", RandomBytes(1, 1 << 16, true), std::nullopt},
+        TContentCase{"RandomBinaryWithoutNuls", RandomBytes(2, 1 << 16, false), std::nullopt},
+        TContentCase{"RandomUtf8BomAndBinary", "\xEF\xBB\xBF" + RandomBytes(3, 1 << 16, false),
+                     std::nullopt},
+        TContentCase{"RandomUtf16LE", "\xFF\xFE" + RandomBytes(4, 1 << 16, true), std::nullopt},
+        TContentCase{"RandomUtf16BE", "\xFE\xFF" + RandomBytes(5, (1 << 16) + 1, true),
+                     std::nullopt}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+long PeakResidentKilobytes() {
+  rusage Usage{};
+  getrusage(RUSAGE_SELF, &Usage);
+  return Usage.ru_maxrss;
+}
+
+TEST_F(HostileFile, LineOf200MegabytesFailsFastInLittleMoreMemoryThanTheFile) {
+  constexpr long Megabyte = 1 << 20, Size = 200 * Megabyte;
+  const QString Path = Dir.Path("zelk.csv");
+  {
+    QFile File(Path);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    const QByteArray Chunk(Megabyte, 'x');
+    for (long Written = 0; Written < Size; Written += Megabyte)
+      ASSERT_EQ(File.write(Chunk), Megabyte);
+  }
+  const long PeakBefore = PeakResidentKilobytes();
+  const auto Start = std::chrono::steady_clock::now();
+  ExpectError(Path, "List index out of bounds (1)");
+  const double Seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  // The whole file is read, as the rules say, but nothing is copied per character.
+  EXPECT_LT(PeakResidentKilobytes() - PeakBefore, Size / 1024 * 3 / 2);
+  EXPECT_LT(Seconds, 10.0);
+}
+
+// Another program changes the file between its size being taken and the end of the read. The
+// read trap lets the change fall at exactly that moment.
+
+std::string Sample() {
+  std::string Bytes;
+  for (int Line = 0; Line < 4000; ++Line)
+    Bytes += "r" + std::to_string(Line) + ",alpha,\"be,ta\",gamma delta epsilon\r\n";
+  return Bytes;
+}
+
+struct TChangeCase {
+  const char* Name;
+  // Does read number Call of the file at Path: reads into Buffer and changes the file.
+  std::function<ssize_t(const QString& Path, int Descriptor, void* Buffer, std::size_t Count,
+                        int Call)>
+      Read;
+  // Whether the load must show the file's final content rather than its first; or the cause
+  // of the error it must give.
+  bool ShowsFinalContent;
+  const char* Cause;
+  friend void PrintTo(const TChangeCase& Case, std::ostream* Out) { *Out << Case.Name; }
+};
+
+void Append(const QString& Path, std::string_view Bytes) {
+  QFile File(Path);
+  if (File.open(QIODevice::Append)) File.write(Bytes.data(), static_cast<qint64>(Bytes.size()));
+}
+
+const TChangeCase ChangeCases[] = {
+    {"Grows",
+     [](const QString& Path, int Descriptor, void* Buffer, std::size_t Count, int Call) {
+       const ssize_t Got = RealRead(Descriptor, Buffer, Count);
+       if (Call == 0) Append(Path, Sample() + Sample() + "end,of,growth");
+       return Got;
+     },
+     true, nullptr},
+    {"Shrinks",
+     [](const QString& Path, int Descriptor, void* Buffer, std::size_t Count, int Call) {
+       const ssize_t Got = RealRead(Descriptor, Buffer, Call == 0 ? Count / 2 : Count);
+       if (Call == 0) truncate(QFile::encodeName(Path).constData(), static_cast<off_t>(Count / 3));
+       return Got;
+     },
+     true, nullptr},
+    {"Vanishes",
+     [](const QString& Path, int Descriptor, void* Buffer, std::size_t Count, int Call) {
+       const ssize_t Got = RealRead(Descriptor, Buffer, Call == 0 ? Count / 2 : Count);
+       if (Call == 0) std::remove(QFile::encodeName(Path).constData());
+       return Got;
+     },
+     false, nullptr},
+    {"IsReplaced",
+     [](const QString& Path, int Descriptor, void* Buffer, std::size_t Count, int Call) {
+       const ssize_t Got = RealRead(Descriptor, Buffer, Call == 0 ? Count / 2 : Count);
+       if (Call == 0) {
+         const QString Other = Path + ".new";
+         Append(Other, "other,file\nentirely,\n");
+         std::rename(QFile::encodeName(Other).constData(), QFile::encodeName(Path).constData());
+       }
+       return Got;
+     },
+     false, nullptr},
+    {"KeepsChanging",
+     [](const QString& Path, int Descriptor, void* Buffer, std::size_t Count, int) {
+       const ssize_t Got = RealRead(Descriptor, Buffer, Count);
+       Append(Path, "one,more,line\n");
+       return Got;
+     },
+     false, "The file kept changing while it was read"},
+    {"ReadFails",
+     [](const QString&, int Descriptor, void* Buffer, std::size_t Count, int Call) -> ssize_t {
+       if (Call == 0) return RealRead(Descriptor, Buffer, Count / 2);
+       errno = EIO;
+       return -1;
+     },
+     false, "Input/output error"},
+    {"ReadIsInterrupted",
+     [](const QString&, int Descriptor, void* Buffer, std::size_t Count, int Call) -> ssize_t {
+       if (Call != 0) return RealRead(Descriptor, Buffer, Count);
+       errno = EINTR;
+       return -1;
+     },
+     false, nullptr},
+};
+
+class ChangingFile : public HostileFile, public testing::WithParamInterface<TChangeCase> {
+ protected:
+  void TearDown() override { Trap.Armed = false; }
+};
+
+TEST_P(ChangingFile, GivesOneConsistentStateOrAClearError) {
+  const TChangeCase& Case = GetParam();
+  const std::string Original = Sample();
+  const QString Path = Dir.Write("zelk.csv", Original);
+  struct stat Status;
+  ASSERT_EQ(stat(QFile::encodeName(Path).constData(), &Status), 0);
+  Trap.Device = Status.st_dev;
+  Trap.Inode = Status.st_ino;
+  Trap.Calls = 0;
+  Trap.Read = [&](int Descriptor, void* Buffer, std::size_t Count, int Call) {
+    return Case.Read(Path, Descriptor, Buffer, Count, Call);
+  };
+  Trap.Armed = true;
+
+  if (Case.Cause) {
+    ExpectRefused(Path, Case.Cause);
+    EXPECT_GT(Trap.Calls, 1) << "the trap did not see the load's reads";
+    return;
+  }
+  const TGridSnapshot Before = Snapshot();
+  {
+    TWatchdog Watchdog(Case.Name);
+    LoadCsvIntoGrid(Path, Grid);
+  }
+  Trap.Armed = false;
+  EXPECT_GT(Trap.Calls, 1) << "the trap did not see the load's reads";
+  const std::string Content = Case.ShowsFinalContent ? Bytes(Path) : Original;
+  ASSERT_EQ(Case.ShowsFinalContent, Content != Original) << "the change did not happen";
+  EXPECT_EQ(CsvReference::CheckLoaded(Grid,
+                                      CsvReference::Load(QByteArrayView(
+                                          Content.data(), static_cast<qsizetype>(Content.size()))),
+                                      Before),
+            "");
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ChangingFile, testing::ValuesIn(ChangeCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+}  // namespace
