@@ -6,6 +6,7 @@ Packages=(
   build-essential cmake ninja-build clang libclang-rt-14-dev clang-format
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core
   xvfb xauth x11-utils xdotool imagemagick valgrind libx11-dev
+  qt6-wayland dbus-daemon at-spi2-core python3-dbus
 )
 
 Missing=()

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "toolkit/Application.h"
+#include "toolkit/Errors.h"
+#include "ui/Unit1.h"
+
+// Failures show text as text.
+[[maybe_unused]] static void PrintTo(const QString& Text, std::ostream* Out) {
+  *Out << '"' << Text.toStdString() << '"';
+}
+
+namespace {
+
+// Takes the standard report's place for the life of the object.
+class TCapturedReports {
+ public:
+  TCapturedReports()
+      : Previous(Application.SetErrorReporter(
+            [this](const TErrorReport& Report) { Reports.push_back(Report); })) {}
+  ~TCapturedReports() { Application.SetErrorReporter(std::move(Previous)); }
+  TCapturedReports(const TCapturedReports&) = delete;
+  TCapturedReports& operator=(const TCapturedReports&) = delete;
+
+  std::vector<TErrorReport> Reports;
+
+ private:
+  TErrorReporter Previous;
+};
+
+QString ReportedText(const std::exception_ptr& Error) {
+  TCapturedReports Captured;
+  Application.ShowException(Error);
+  return Captured.Reports.size() == 1 ? Captured.Reports.front().Text : "(not one report)";
+}
+
+struct TTextCase {
+  QString Given, Expected;
+  friend void PrintTo(const TTextCase& Case, std::ostream* Out) {
+    *Out << '"' << Case.Given.toStdString() << '"';
+  }
+};
+
+class TitleRule : public testing::TestWithParam<TTextCase> {};
+
+TEST_P(TitleRule, KeepsTheFirstCharacterAndLowersTheRestUpToTheFirstFullStop) {
+  EXPECT_EQ(TApplication::TitleOf(GetParam().Given), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TitleRule,
+                         testing::Values(TTextCase{"/opt/zelk/FiLLgRID.bin", "Fillgrid"},
+                                         TTextCase{"/opt/zelk/ZelkGrid", "Zelkgrid"},
+                                         TTextCase{"/opt/zelk/zELK.EXE", "zelk"},
+                                         TTextCase{"/opt/zelk/Project1.tar.gz", "Project1"},
+                                         TTextCase{"/opt/v1.2/ÜBER.exe", "Über"},
+                                         TTextCase{"/opt/zelk/A", "A"},
+                                         TTextCase{"/opt/zelk/.hidden", ""}));
+
+class FullStopRule : public testing::TestWithParam<TTextCase> {};
+
+// A full stop is added when the last character's code is above that of the full stop.
+TEST_P(FullStopRule, EndsTheReportedMessage) {
+  EXPECT_EQ(ReportedText(std::make_exception_ptr(EToolkitError(GetParam().Given))),
+            GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, FullStopRule,
+    testing::Values(TTextCase{"File not found", "File not found."},
+                    TTextCase{"List index out of bounds (1)", "List index out of bounds (1)"},
+                    TTextCase{"Version 2", "Version 2."}, TTextCase{"Done.", "Done."},
+                    TTextCase{"Wait...", "Wait..."},
+                    TTextCase{"Cannot open file \"x\"", "Cannot open file \"x\""},
+                    TTextCase{"Stop!", "Stop!"}, TTextCase{"Range a-", "Range a-"},
+                    TTextCase{"Folder /", "Folder /."}, TTextCase{"Ratio 1:", "Ratio 1:."},
+                    TTextCase{"Trailing space ", "Trailing space "}, TTextCase{"Straße", "Straße."},
+                    TTextCase{"", ""}));
+
+struct TKindCase {
+  const char* Name;
+  std::exception_ptr Error;
+  QString Expected;
+  friend void PrintTo(const TKindCase& Case, std::ostream* Out) { *Out << Case.Name; }
+};
+
+class ReportedKinds : public testing::TestWithParam<TKindCase> {};
+
+TEST_P(ReportedKinds, ShowTheirMessageUnderTheTitle) {
+  TCapturedReports Captured;
+  Application.ShowException(GetParam().Error);
+  ASSERT_EQ(Captured.Reports.size(), 1u);
+  EXPECT_EQ(Captured.Reports.front().Text, GetParam().Expected);
+  EXPECT_EQ(Captured.Reports.front().Caption, "zelk_ui_tests");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exceptions, ReportedKinds,
+    testing::Values(
+        TKindCase{"Toolkit", std::make_exception_ptr(EFileOpenError("/tmp/ä.csv", "Gone.\n")),
+                  "Cannot open file \"/tmp/ä.csv\". Gone."},
+        TKindCase{"OutOfMemory", std::make_exception_ptr(std::bad_alloc()), "Out of memory."},
+        TKindCase{"Standard", std::make_exception_ptr(std::runtime_error("Grüße aus Köln")),
+                  "Grüße aus Köln."},
+        TKindCase{"Other", std::make_exception_ptr(42), "An unexpected error occurred."}),
+    [](const testing::TestParamInfo<TKindCase>& Info) { return Info.param.Name; });
+
+TEST(ErrorReport, IsAModalCriticalBoxWithOneButtonOwnedByTheActiveWindow) {
+  TForm1 Form;
+  Form.show();
+  Form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+
+  QMessageBox* Seen = nullptr;
+  QString Text, Caption;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons Buttons;
+  Qt::TextFormat Format = Qt::AutoText;
+  bool Modal = false;
+  QWidget* Owner = nullptr;
+  QTimer::singleShot(0, [&] {
+    Seen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!Seen) return;
+    Text = Seen->text();
+    Caption = Seen->windowTitle();
+    Icon = Seen->icon();
+    Buttons = Seen->standardButtons();
+    Format = Seen->textFormat();
+    Modal = Seen->isModal();
+    Owner = Seen->parentWidget();
+    QTest::keyClick(Seen, Qt::Key_Return);
+  });
+  // Markup in a message is shown as it is.
+  Application.ShowException(std::make_exception_ptr(EToolkitError("<b>Not bold</b>")));
+
+  ASSERT_NE(Seen, nullptr) << "no message box was shown";
+  EXPECT_EQ(Text, "<b>Not bold</b>.");
+  EXPECT_EQ(Format, Qt::PlainText);
+  EXPECT_EQ(Caption, "zelk_ui_tests");
+  EXPECT_EQ(Icon, QMessageBox::Critical);
+  EXPECT_EQ(Buttons, QMessageBox::Ok);
+  EXPECT_TRUE(Modal);
+  EXPECT_EQ(Owner, &Form);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(ErrorReport, AReportThatCannotBeMadeDoesNotEndTheProgram) {
+  TErrorReporter Previous =
+      Application.SetErrorReporter([](const TErrorReport&) { throw std::bad_alloc(); });
+  Application.ShowException(std::make_exception_ptr(std::bad_alloc()));
+  Application.SetErrorReporter(std::move(Previous));
+  SUCCEED();
+}
+
+TEST(ApplicationObject, ExeNameIsTheFullPathOfTheRunningProgram) {
+  const QFileInfo Exe(Application.ExeName());
+  EXPECT_TRUE(Exe.isAbsolute());
+  EXPECT_TRUE(Exe.isExecutable());
+  EXPECT_EQ(Exe.fileName(), "zelk_ui_tests");
+  EXPECT_EQ(Application.Title(), "zelk_ui_tests");
+}
+
+}  // namespace

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QTest>
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/Application.h"
+#include "toolkit/Errors.h"
+#include "ui/Unit1.h"
+
+// Failures show text as text.
+[[maybe_unused]] static void PrintTo(const QString& Text, std::ostream* Out) {
+  *Out << '"' << Text.toStdString() << '"';
+}
+
+namespace {
+
+// "zelk.csv" beside the test program, where the Fill Grid command looks for it; gone before
+// and after each test.
+class TDataFile {
+ public:
+  TDataFile() { QFile::remove(Path()); }
+  ~TDataFile() { QFile::remove(Path()); }
+  TDataFile(const TDataFile&) = delete;
+  TDataFile& operator=(const TDataFile&) = delete;
+
+  static QString Path() {
+    return QFileInfo(Application.ExeName()).absoluteDir().filePath("zelk.csv");
+  }
+  bool Write(std::string_view Bytes) const {
+    QFile File(Path());
+    return File.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           File.write(Bytes.data(), static_cast<qint64>(Bytes.size())) ==
+               static_cast<qint64>(Bytes.size());
+  }
+};
+
+using TTable = std::vector<QStringList>;
+
+// Everything of a grid that a press may change: counts, widths and stored cells (every column
+// the loader can write, and a row beyond the count).
+struct TGridState {
+  int Cols = 0, Rows = 0, FixedCols = 0, FixedRows = 0;
+  std::vector<int> Widths;
+  TTable Cells;
+  bool operator==(const TGridState&) const = default;
+  friend void PrintTo(const TGridState& State, std::ostream* Out) {
+    *Out << State.Cols << " x " << State.Rows << ", fixed " << State.FixedCols << " x "
+         << State.FixedRows << ", widths";
+    for (const int Width : State.Widths)
+      *Out << ' ' << Width;
+    for (const QStringList& Row : State.Cells)
+      *Out << "\n  " << Row.join('|').toStdString();
+  }
+};
+
+TGridState StateOf(const TStringGrid& Grid) {
+  TGridState State{Grid.ColCount(), Grid.RowCount(), Grid.FixedCols(), Grid.FixedRows(), {}, {}};
+  for (int Col = 0; Col < Grid.ColCount(); ++Col)
+    State.Widths.push_back(Grid.ColWidths(Col));
+  for (int Row = 0; Row <= Grid.RowCount(); ++Row) {
+    QStringList Line;
+    for (int Col = 0; Col < 31; ++Col)
+      Line << Grid.Cells(Col, Row);
+    State.Cells.push_back(Line);
+  }
+  return State;
+}
+
+// The grid as designed: 11 empty columns of the default width in 2 rows, nothing fixed.
+TGridState DesignedState() {
+  return {11, 2, 0, 0, std::vector<int>(11, 64), TTable(3, QStringList(31, QString()))};
+}
+
+std::string CsvOf(const TTable& Lines) {
+  std::string Bytes;
+  for (const QStringList& Line : Lines)
+    Bytes += Line.join(',').toStdString() + "\r\n";
+  return Bytes;
+}
+
+// The width Fill Grid must give a column holding these texts: the widest as the grid measures
+// it, plus 7.
+int FittedWidth(const TStringGrid& Grid, const QStringList& Texts) {
+  int Widest = 0;
+  for (const QString& Text : Texts)
+    Widest = std::max(Widest, Grid.Canvas().TextWidth(Text));
+  return Widest + 7;
+}
+
+QStringList Column(const TTable& Lines, int Col) {
+  QStringList Texts;
+  for (const QStringList& Line : Lines)
+    Texts << Line.value(Col);
+  return Texts;
+}
+
+// Checks the grid after a press on a file of Lines: the first 11 fields of each line in rows 1
+// and below, an empty fixed row 0, and every shown column fitted to its text.
+void ExpectFilledWith(const TStringGrid& Grid, const TTable& Lines) {
+  const int Count = static_cast<int>(Lines.size());
+  EXPECT_EQ(Grid.ColCount(), 11);
+  EXPECT_EQ(Grid.RowCount(), Count + 1);
+  EXPECT_EQ(Grid.FixedRows(), 1);
+  EXPECT_EQ(Grid.FixedCols(), 0);
+  for (int Col = 0; Col < 11; ++Col) {
+    EXPECT_EQ(Grid.Cells(Col, 0), QString()) << "column " << Col;
+    for (int Row = 1; Row <= Count; ++Row)
+      EXPECT_EQ(Grid.Cells(Col, Row), Lines[static_cast<std::size_t>(Row - 1)].value(Col))
+          << "column " << Col << ", row " << Row;
+    EXPECT_EQ(Grid.ColWidths(Col), FittedWidth(Grid, Column(Lines, Col))) << "column " << Col;
+  }
+}
+
+// Lines whose widest text is not their longest, in the fast-measured Latin range and beyond it.
+const TTable Sample = {
+    {"Zone", "Element", "WWWWWW", "", "Ελληνικά", "AVAVAV", "1", "x y", "Grüße", "", "k"},
+    {"iiiiiiiiiiii", "Steel beam", "iiiiiiii", "", "Αα", "", "22", " lead", "", "", "kk"},
+    {"North", "\xC3\x98ster", "mmm", "", "", "fi fl", "333", "trail ", "", "", ""},
+};
+
+class FillGrid : public testing::Test {
+ protected:
+  void SetUp() override {
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  }
+  // A real click on the button, which runs the command only through the designed binding.
+  void Press() { QTest::mouseClick(Form.Button1, Qt::LeftButton); }
+
+  TDataFile File;
+  TForm1 Form;
+};
+
+}  // namespace
+
+TEST(FormDesign, ShowsTheDesignedWindow) {
+  TForm1 Form;
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+
+  EXPECT_EQ(Form.objectName(), "Form1");
+  EXPECT_EQ(Form.windowTitle(), "Fill Data ZELK CSV to Grid Proto1");
+  EXPECT_EQ(Form.size(), QSize(784, 561));
+  EXPECT_EQ(Form.backgroundRole(), QPalette::Button);
+  EXPECT_EQ(Form.font().family(), "Tahoma");
+  EXPECT_EQ(Form.font().pixelSize(), 11);
+  EXPECT_EQ(Form.StringGrid1->View()->font().pixelSize(), 11);
+  EXPECT_EQ(Form.Button1->font().pixelSize(), 11);
+
+  EXPECT_EQ(Form.StringGrid1->geometry(), QRect(0, 0, 784, 536));
+  EXPECT_EQ(StateOf(*Form.StringGrid1), DesignedState());
+  EXPECT_EQ(Form.StringGrid1->DefaultRowHeight(), 24);
+  EXPECT_TRUE(Form.StringGrid1->GridLines());
+  EXPECT_TRUE(Form.StringGrid1->RangeSelect());
+  EXPECT_TRUE(Form.StringGrid1->ColSizing());
+  EXPECT_FALSE(Form.StringGrid1->Editing());
+
+  EXPECT_EQ(Form.Button1->geometry(), QRect(0, 536, 784, 25));
+  EXPECT_EQ(Form.Button1->text(), "Fill Grid");
+  EXPECT_FALSE(Form.Button1->isDefault());
+  EXPECT_FALSE(Form.Button1->autoDefault());
+}
+
+TEST(FormDesign, TabMovesBetweenGridAndButtonStartingOnTheGrid) {
+  TForm1 Form;
+  QWidget* const Grid = Form.StringGrid1->View();
+  Form.show();
+  // Already before the window is activated, which without a window manager may never happen.
+  EXPECT_EQ(Form.focusWidget(), Grid);
+  Form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+  EXPECT_EQ(QApplication::focusWidget(), Grid);
+  // Cells do not take the Tab key, even with a current cell to move from.
+  Form.StringGrid1->View()->setCurrentIndex(Form.StringGrid1->View()->model()->index(0, 0));
+  QWidget* const Button = Form.Button1;
+  for (QWidget* const Next : {Button, Grid, Button}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Next);
+  }
+}
+
+TEST_F(FillGrid, PressLaysTheFileIntoTheGridAndFitsEveryColumn) {
+  ASSERT_TRUE(File.Write(CsvOf(Sample)));
+  Press();
+  ExpectFilledWith(*Form.StringGrid1, Sample);
+  // The empty columns are fitted too, to the margin alone.
+  EXPECT_EQ(Form.StringGrid1->ColWidths(3), 7);
+  EXPECT_EQ(Form.StringGrid1->ColWidths(9), 7);
+}
+
+class FillGridFields : public FillGrid, public testing::WithParamInterface<int> {};
+
+// Fewer fields leave the columns after the last one empty and 7 wide; more are cut at 11.
+TEST_P(FillGridFields, ShowsTheFirstElevenFields) {
+  const int Fields = GetParam();
+  TTable Lines;
+  for (const QString Stem : {"a", "Wide text ", "q"}) {
+    QStringList Line;
+    for (int Field = 0; Field < Fields; ++Field)
+      Line << Stem + QString::number(Field * 7);
+    Lines.push_back(Line);
+  }
+  ASSERT_TRUE(File.Write(CsvOf(Lines)));
+  Press();
+  ExpectFilledWith(*Form.StringGrid1, Lines);
+  for (int Col = Fields; Col < 11; ++Col)
+    EXPECT_EQ(Form.StringGrid1->ColWidths(Col), 7) << "column " << Col;
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, FillGridFields, testing::Values(1, 4, 11, 12, 40));
+
+TEST_F(FillGrid, SecondPressOnTheSameFileChangesNothing) {
+  ASSERT_TRUE(File.Write(CsvOf(Sample)));
+  Press();
+  const TGridState Once = StateOf(*Form.StringGrid1);
+  Press();
+  EXPECT_EQ(StateOf(*Form.StringGrid1), Once);
+}
+
+TEST_F(FillGrid, PressAfterTheFileChangedFollowsTheNewFile) {
+  ASSERT_TRUE(File.Write(CsvOf(Sample)));
+  Press();
+  const TTable Shorter = {{"one", "two"}, {"three", "WWWWWWWW"}};
+  ASSERT_TRUE(File.Write(CsvOf(Shorter)));
+  Press();
+  ExpectFilledWith(*Form.StringGrid1, Shorter);
+}
+
+struct TFailureCase {
+  const char* Name;
+  const char* Bytes;  // null: no file at all
+  QString Message;    // as reported; the path stands for %1
+  friend void PrintTo(const TFailureCase& Case, std::ostream* Out) { *Out << Case.Name; }
+};
+
+class FillGridFailure : public FillGrid, public testing::WithParamInterface<TFailureCase> {
+ protected:
+  // Presses the button and returns the one error report that followed.
+  QString ReportOfPress() {
+    std::vector<TErrorReport> Reports;
+    TErrorReporter Previous = Application.SetErrorReporter(
+        [&](const TErrorReport& Report) { Reports.push_back(Report); });
+    Press();
+    Application.SetErrorReporter(std::move(Previous));
+    return Reports.size() == 1 ? Reports.front().Text
+                               : QStringLiteral("%1 reports").arg(Reports.size());
+  }
+};
+
+// A failing press reports the error and leaves the grid as it was: the designed grid on a first
+// press, the loaded one after a good press.
+TEST_P(FillGridFailure, ReportsTheErrorAndLeavesTheGridAsItWas) {
+  const TFailureCase& Case = GetParam();
+  const QString Expected =
+      QString(Case.Message).replace("%1", QDir::toNativeSeparators(TDataFile::Path()));
+  const auto Place = [&] { return !Case.Bytes || File.Write(Case.Bytes); };
+
+  ASSERT_TRUE(Place());
+  EXPECT_EQ(ReportOfPress(), Expected);
+  EXPECT_EQ(StateOf(*Form.StringGrid1), DesignedState());
+
+  ASSERT_TRUE(File.Write(CsvOf(Sample)));
+  Press();
+  const TGridState Loaded = StateOf(*Form.StringGrid1);
+  QFile::remove(TDataFile::Path());
+  ASSERT_TRUE(Place());
+  EXPECT_EQ(ReportOfPress(), Expected);
+  EXPECT_EQ(StateOf(*Form.StringGrid1), Loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FillGridFailure,
+    testing::Values(TFailureCase{"Missing", nullptr,
+                                 "Cannot open file \"%1\". No such file or directory."},
+                    TFailureCase{"Empty", "", "List index out of bounds (1)"},
+                    TFailureCase{"OneLine", "a,b,c\r\n", "List index out of bounds (1)"}),
+    [](const testing::TestParamInfo<TFailureCase>& Info) { return Info.param.Name; });
+
+TEST_F(FillGrid, WidthsSetByDraggingAreReplacedByTheNextPress) {
+  ASSERT_TRUE(File.Write(CsvOf(Sample)));
+  Press();
+  const TGridState Fitted = StateOf(*Form.StringGrid1);
+
+  // Drags the right border of column 1 in the header 40 pixels to the right.
+  QHeaderView* const Header = Form.StringGrid1->View()->horizontalHeader();
+  const int Border = Header->sectionViewportPosition(1) + Header->sectionSize(1) - 1;
+  const int Middle = Header->height() / 2;
+  QTest::mousePress(Header->viewport(), Qt::LeftButton, {}, QPoint(Border, Middle));
+  QMouseEvent Move(QEvent::MouseMove, QPointF(Border + 40, Middle),
+                   Header->viewport()->mapToGlobal(QPointF(Border + 40, Middle)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Header->viewport(), &Move);
+  QTest::mouseRelease(Header->viewport(), Qt::LeftButton, {}, QPoint(Border + 40, Middle));
+  ASSERT_EQ(Form.StringGrid1->ColWidths(1), Fitted.Widths[1] + 40);
+
+  Press();
+  EXPECT_EQ(StateOf(*Form.StringGrid1), Fitted);
+}
+
+// A fitted column must show its widest text whole: not elided, wrapped or cut. Each cell is
+// drawn as it is in the fitted column and again in a far wider one, and the pictures compared.
+TEST_F(FillGrid, FittedColumnsShowTheirTextWhole) {
+  ASSERT_TRUE(File.Write(CsvOf(Sample)));
+  Press();
+  TStringGrid& Grid = *Form.StringGrid1;
+  QTableView* const View = Grid.View();
+  View->clearSelection();
+  View->setCurrentIndex(QModelIndex());
+  const auto Picture = [&](int Row, int Col) {
+    const QModelIndex Index = View->model()->index(Row, Col);
+    return View->viewport()->grab(View->visualRect(Index)).toImage();
+  };
+  for (int Col = 0; Col < 11; ++Col) {
+    const int Fitted = Grid.ColWidths(Col);
+    std::vector<QImage> Drawn;
+    for (int Row = 0; Row < View->model()->rowCount(); ++Row)
+      Drawn.push_back(Picture(Row, Col));
+    Grid.SetColWidths(Col, Fitted + 100);
+    for (int Row = 0; Row < View->model()->rowCount(); ++Row) {
+      const QImage& Narrow = Drawn[static_cast<std::size_t>(Row)];
+      EXPECT_EQ(Narrow, Picture(Row, Col).copy(Narrow.rect()))
+          << Grid.Cells(Col, Row + 1).toStdString() << " in column " << Col;
+    }
+    Grid.SetColWidths(Col, Fitted);
+  }
+}
+
+TEST(AutoSizeCol, FitsToTheFixedRowToo) {
+  TForm1 Form;
+  TStringGrid& Grid = *Form.StringGrid1;
+  Grid.SetFixedRows(1);
+  Grid.SetCells(2, 0, "A header wider than the data");
+  Grid.SetCells(2, 1, "data");
+  Grid.SetCells(2, 9, "beyond the rows, not measured at all");
+  Form.AutoSizeCol(Grid, 2);
+  EXPECT_EQ(Grid.ColWidths(2), FittedWidth(Grid, {"A header wider than the data"}));
+  EXPECT_EQ(Grid.ColWidths(1), 64);
+}

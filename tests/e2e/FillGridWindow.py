@@ -1,0 +1,275 @@
+#!/usr/bin/python3
+"""Runs the built program in a real X window and uses it as a person would.
+
+Usage: FillGridWindow.py PROGRAM ARTIFACT_FOLDER
+
+The program is copied to a scratch folder as "FiLLgRID.bin", so its title is "Fillgrid". The
+window is found by its caption and clicked with real X events (xdotool); what it shows is read
+back through the accessibility bus (AT-SPI over D-Bus), as a screen reader reads it, so the
+program needs nothing added for testing. Run it inside its own session bus (dbus-run-session)
+on the X display in DISPLAY; without a display it exits with SKIP (77).
+
+Screenshots of the error box and of the filled grid are left in ARTIFACT_FOLDER.
+"""
+
+import ctypes
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+CAPTION = "Fill Data ZELK CSV to Grid Proto1"
+EXE_NAME = "FiLLgRID.bin"
+TITLE = "Fillgrid"
+# A few lines with more than 11 fields, quotes and text beyond ASCII.
+LINES = [
+    ["Zone", "Element", "Lot", "Kind", "Qty", "Unit", "Weight", "Supplier", "Date", "By",
+     "Status", "Note"],
+    ["North", "Steel beam", "L1", "raw", "260", "pcs", "11050.00", '"Müller & Söhne"',
+     "2024-07-14", "A. Novak", "accepted", "hidden"],
+    ["Yard", "PVC pipe", "L2", "part", "31", "m", "27.90", "Acme", "2024-11-21", "M. Øster",
+     "on hold", "hidden"],
+]
+FOCUSED = 12  # AT-SPI state bit
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def run(*args, timeout=20):
+    return subprocess.run(args, check=True, timeout=timeout, stdout=subprocess.PIPE,
+                          text=True).stdout.strip()
+
+
+def wait_for(what, probe, timeout=20):
+    """Polls probe until it returns something true, and returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(0.1)
+
+
+def find_window(pid, name):
+    """The visible window of process pid whose name is exactly name."""
+    ids = run("xdotool", "search", "--all", "--sync", "--onlyvisible", "--pid", str(pid),
+              "--name", "^" + name + "$").split()
+    check(len(ids) == 1, "one window named %r, found %d" % (name, len(ids)))
+    return int(ids[0])
+
+
+def close_window(window):
+    """Asks window to close as a window manager does: a WM_DELETE_WINDOW client message."""
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(Event)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    check(display, "cannot open the X display")
+    event = Event()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+
+
+class Accessibility:
+    """The accessibility bus of this session, switched on as a screen reader does."""
+
+    def __init__(self):
+        import dbus
+        self.dbus = dbus
+        session = dbus.SessionBus()
+        launcher = session.get_object("org.a11y.Bus", "/org/a11y/bus")
+        dbus.Interface(launcher, "org.freedesktop.DBus.Properties").Set(
+            "org.a11y.Status", "IsEnabled", dbus.Boolean(True))
+        self.bus = dbus.bus.BusConnection(
+            dbus.Interface(launcher, "org.a11y.Bus").GetAddress())
+
+    def application(self, pid):
+        """The accessible root of process pid, once it has registered."""
+        registry = Node(self, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root")
+        daemon = self.dbus.Interface(
+            self.bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus"),
+            "org.freedesktop.DBus")
+
+        def probe():
+            for child in registry.children():
+                if daemon.GetConnectionUnixProcessID(child.name) == pid:
+                    return child
+            return None
+        return wait_for("the program on the accessibility bus", probe)
+
+
+class Node:
+    """One accessible object."""
+
+    def __init__(self, access, name, path):
+        self.access, self.name, self.path = access, str(name), str(path)
+        self.object = access.bus.get_object(self.name, self.path)
+
+    def call(self, interface, method, *args):
+        return getattr(self.access.dbus.Interface(self.object, "org.a11y.atspi." + interface),
+                       method)(*args)
+
+    def property(self, interface, name):
+        return self.access.dbus.Interface(self.object, "org.freedesktop.DBus.Properties").Get(
+            "org.a11y.atspi." + interface, name)
+
+    def label(self):
+        return str(self.property("Accessible", "Name"))
+
+    def role(self):
+        return str(self.call("Accessible", "GetRoleName"))
+
+    def has_state(self, bit):
+        return bool(self.call("Accessible", "GetState")[bit // 32] & (1 << (bit % 32)))
+
+    def children(self):
+        return [Node(self.access, name, path)
+                for name, path in self.call("Accessible", "GetChildren")]
+
+    def find(self, role, label=None):
+        """Every descendant of the given role (and label), searched breadth first; the cells of
+        tables are not searched."""
+        found, queue = [], [self]
+        while queue:
+            node = queue.pop(0)
+            if node is not self and node.role() == role and label in (None, node.label()):
+                found.append(node)
+            if node.role() != "table":
+                queue.extend(node.children())
+        return found
+
+    def only(self, role, label=None):
+        found = self.find(role, label)
+        check(len(found) == 1, "one %s %r, found %d" % (role, label, len(found)))
+        return found[0]
+
+    def table(self):
+        """The cells in view as rows of text."""
+        rows = int(self.property("Table", "NRows"))
+        cols = int(self.property("Table", "NColumns"))
+        return [[Node(self.access, *self.call("Table", "GetAccessibleAt", row, col)).label()
+                 for col in range(cols)] for row in range(rows)]
+
+
+def click_fill_grid(window):
+    """A real click on the button, which lies along the bottom edge of the form."""
+    geometry = dict(line.strip().split(": ", 1) for line in
+                    run("xdotool", "getwindowgeometry", str(window)).splitlines()[1:])
+    width, height = map(int, geometry["Geometry"].split("x"))
+    run("xdotool", "mousemove", "--window", str(window), str(width // 2), str(height - 12),
+        "click", "1")
+
+
+def screenshot(path):
+    run("import", "-window", "root", path)
+    print("screenshot:", path)
+
+
+def drive(program, artifacts, scratch):
+    exe = os.path.join(scratch, EXE_NAME)
+    shutil.copy2(program, exe)
+    data = os.path.join(scratch, "zelk.csv")
+    access = Accessibility()
+    process = subprocess.Popen([exe], cwd="/", env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
+    try:
+        window = find_window(process.pid, CAPTION)
+        check(run("xdotool", "getwindowgeometry", str(window)).splitlines()[2].strip()
+              == "Geometry: 784x561", "client area 784 x 561")
+        check("Icon" in run("xprop", "-id", str(window), "_NET_WM_ICON"), "a window icon")
+        app = access.application(process.pid)
+        form = app.only("filler", CAPTION)
+        grid = form.only("table")
+        check(grid.table() == [[""] * 11] * 2, "the designed grid of 11 x 2 empty cells")
+        # Without a window manager nothing activates the window; focusing it is what one does.
+        run("xdotool", "windowfocus", "--sync", str(window))
+        wait_for("the grid to have the focus", lambda: grid.has_state(FOCUSED), timeout=5)
+        form.only("push button", "Fill Grid")
+
+        click_fill_grid(window)
+        box_window = find_window(process.pid, TITLE)
+        check(run("xprop", "-id", str(box_window), "WM_TRANSIENT_FOR").endswith(hex(window)),
+              "the box is owned by the main window")
+        box = wait_for("the error box on the accessibility bus",
+                       lambda: app.find("alert message", TITLE))[0]
+        texts = [node.label() for node in box.find("label")]
+        expected = 'Cannot open file "%s". No such file or directory.' % data
+        check(texts == [expected], "box text %r, expected %r" % (texts, expected))
+        check([node.label() for node in box.find("push button")] == ["OK"], "one OK button")
+        screenshot(os.path.join(artifacts, "FillGridWindow-error.png"))
+        run("xdotool", "windowfocus", "--sync", str(box_window), "key", "Return")
+        wait_for("the box to close", lambda: not app.find("alert message"))
+        check(process.poll() is None, "the program still runs after the error")
+
+        with open(data, "w", encoding="utf-8", newline="\r\n") as file:
+            file.write("\n".join(",".join(line) for line in LINES) + "\n")
+        click_fill_grid(window)
+        shown = [[field.replace('"', "") for field in line[:11]] for line in LINES]
+        wait_for("the grid to fill", lambda: grid.table() == shown, timeout=10)
+        check(process.poll() is None, "the program still runs after filling the grid")
+        check(not app.find("alert message"), "no error box after filling the grid")
+        screenshot(os.path.join(artifacts, "FillGridWindow.png"))
+
+        close_window(window)
+        code = process.wait(timeout=20)
+        check(code == 0, "exit code %d after closing the window" % code)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    if not os.environ.get("DISPLAY"):
+        print("SKIP: no X display (DISPLAY is unset); scripts/test.sh runs this under Xvfb")
+        sys.exit(SKIP)
+    program, artifacts = map(os.path.abspath, sys.argv[1:])
+    os.makedirs(artifacts, exist_ok=True)
+    scratch = os.path.realpath(tempfile.mkdtemp(prefix="zelk-e2e-"))
+    try:
+        drive(program, artifacts, scratch)
+    except (Failure, subprocess.SubprocessError) as error:
+        print("FAILED:", error)
+        sys.exit(1)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("passed")
+
+
+if __name__ == "__main__":
+    main()

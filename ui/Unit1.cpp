@@ -1,0 +1,32 @@
+#include "ui/Unit1.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "import/CsvLoader.h"
+#include "toolkit/Application.h"
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(QWidget* Owner) : TForm(Owner) {
+  setupUi(this);
+}
+
+void TForm1::Button1Click(QObject*) {
+  const QString Path =
+      QDir::toNativeSeparators(QFileInfo(Application.ExeName()).absoluteDir().filePath("zelk.csv"));
+  TBusyCursor Busy;
+  // The view resets once, after the whole command, however many rows were loaded.
+  TGridUpdateLock Lock(*StringGrid1);
+  LoadCsvIntoGrid(Path, *StringGrid1);
+  StringGrid1->SetColCount(11);
+  for (int Column = 0; Column <= 10; ++Column)
+    AutoSizeCol(*StringGrid1, Column);
+  StringGrid1->SetFixedRows(1);
+}
+
+// The grid measures every row of the column, the fixed row included; it does so for all its
+// columns in one pass over the cells, which is what keeps fitting fast on millions of rows.
+void TForm1::AutoSizeCol(TStringGrid& Grid, int Column) {
+  Grid.SetColWidths(Column, Grid.WidestText(Column) + 7);
+}
