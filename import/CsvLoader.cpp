@@ -28,7 +28,8 @@ std::size_t CountSeparators(TTextView Line) {
 // Splits every line of the table's text into its first Expected fields, in place: quote marks
 // are squeezed out of the line, and each field's end is recorded. The text after the last
 // separator is a field of its own when it is not empty; fields that are never recorded read
-// as empty text.
+// as empty text. Text between two quotes moves left in one piece, by the number of quotes
+// before it, so a line costs one move per quote rather than one per field.
 template <typename Unit>
 void SplitFields(TCellTable& Table, Unit* Text, std::size_t Expected) {
   TTextLines& Lines = Table.Lines();
@@ -36,37 +37,36 @@ void SplitFields(TCellTable& Table, Unit* Text, std::size_t Expected) {
     Unit* const Line = Text + Lines.Start(J);
     Unit* const End = Text + Lines.End(J);
     if (static_cast<std::size_t>(End - Line) > UINT32_MAX) throw std::bad_alloc();
-    Unit* Read = Line;   // units before Read are dealt with
-    Unit* Write = Line;  // lags behind Read once a quote has been squeezed out
-    Unit* FieldStart = Line;
+    Unit* Run = Line;            // start of the text not yet moved into place
+    std::size_t Shift = 0;       // quotes squeezed out so far
+    std::size_t FieldStart = 0;  // where the current field starts, once squeezed
     std::size_t Fields = 0;
-    const auto Keep = [&](Unit* Until) {
-      if (Write != Read)
-        std::memmove(Write, Read, static_cast<std::size_t>(Until - Read) * sizeof(Unit));
-      Write += Until - Read;
+    const auto MoveRun = [&](Unit* Until) {
+      if (Shift != 0)
+        std::memmove(Run - Shift, Run, static_cast<std::size_t>(Until - Run) * sizeof(Unit));
     };
+    Unit* Stop = End;
     UnitScan::ForEachMatch(
         Line, End,
         [&](Unit* Mark) {
-          if (Write == Read && *Mark == Unit(Separator)) {
-            // No quote squeezed out of this line yet: nothing moves.
-            Table.AddCell(static_cast<std::uint32_t>(Mark - Line));
-            Write = Read = FieldStart = Mark + 1;
-            return ++Fields < Expected;
+          if (*Mark == Unit(Quote)) {
+            MoveRun(Mark);
+            Run = Mark + 1;
+            ++Shift;
+            return true;
           }
-          Keep(Mark);
-          Read = Mark + 1;
-          if (*Mark == Unit(Quote)) return true;
-          Table.AddCell(static_cast<std::uint32_t>(Write - Line));
-          *Write++ = Unit(Separator);
-          FieldStart = Write;
-          return ++Fields < Expected;
+          const std::size_t FieldEnd = static_cast<std::size_t>(Mark - Line) - Shift;
+          Table.AddCell(static_cast<std::uint32_t>(FieldEnd));
+          FieldStart = FieldEnd + 1;
+          if (++Fields < Expected) return true;
+          Stop = Mark;
+          return false;
         },
         Unit(Separator), Unit(Quote));
-    if (Fields < Expected) {
-      Keep(End);
-      if (Write != FieldStart) Table.AddCell(static_cast<std::uint32_t>(Write - Line));
-    }
+    MoveRun(Stop);
+    const std::size_t LineEnd = static_cast<std::size_t>(End - Line) - Shift;
+    if (Fields < Expected && LineEnd > FieldStart)
+      Table.AddCell(static_cast<std::uint32_t>(LineEnd));
     Table.EndRow();
   }
 }
