@@ -82,8 +82,9 @@ struct TFileResult {
   TDataStats Stats;
   bool Measured = false;
   std::string Problem;  // a check that failed, empty when all held
-  std::string Window;
   TSeries Wc, Press, Handler, Paint, PeakRss, Read, Load, Fit, Publish, StagePaint, StageTotal;
+  // CPU time in the kernel and in the process, and page faults
+  TSeries PressSystem, PressUser, PressFaults, ReadSystem, LoadSystem, FitSystem;
   double Rows = NAN;
 };
 
@@ -174,12 +175,13 @@ TFileResult MeasureFile(const TDataFile& File, const TOptions& Options, const st
       return Result;
     }
     Result.Press.Add(PressValues, "press_s");
+    Result.PressSystem.Add(PressValues, "press_sys_s");
+    Result.PressUser.Add(PressValues, "press_user_s");
+    Result.PressFaults.Add(PressValues, "press_faults");
     Result.Handler.Add(PressValues, "handler_s");
     Result.Paint.Add(PressValues, "paint_s");
     Result.PeakRss.Add(First(PressValues, "rss_kib") * 1024);
     Result.Rows = First(PressValues, "rows");
-    const auto Window = PressValues.find("window");
-    if (Window != PressValues.end()) Result.Window = Window->second;
     // A file that ends in a line break has as many lines as wc counts; row 0 is the header.
     if (Result.Rows != WcLines + 1 || First(PressValues, "cols") != 11 ||
         First(PressValues, "fixedrows") != 1)
@@ -193,6 +195,9 @@ TFileResult MeasureFile(const TDataFile& File, const TOptions& Options, const st
     }
     const auto StageValues = Stages.Values();
     Result.Read.Add(StageValues, "read_s");
+    Result.ReadSystem.Add(StageValues, "read_sys_s");
+    Result.LoadSystem.Add(StageValues, "load_sys_s");
+    Result.FitSystem.Add(StageValues, "fit_sys_s");
     Result.Load.Add(StageValues, "load_s");
     Result.Fit.Add(StageValues, "fit_s");
     Result.Publish.Add(StageValues, "publish_s");
@@ -351,12 +356,18 @@ void PrintFile(const TFileResult& Result, const TPandasResult* Pandas, std::FILE
       Fixed(Size / Mega / Press, 0) + " MB/s");
   Row("  of which the handler", Spread(Result.Handler, 1, 3, " s"));
   Row("  of which the repaint after it", Spread(Result.Paint, 1000, 1, " ms"));
+  Row("  CPU in the process / in the kernel",
+      Fixed(Result.PressUser.Mid(), 3) + " s / " + Fixed(Result.PressSystem.Mid(), 3) + " s",
+      Fixed(Result.PressFaults.Mid(), 0) + " page faults");
   Row("stages, timed one by one in another process:", "");
   Row("  (a) read, decode, split lines (LoadFromFile)", Spread(Result.Read, 1, 3, " s"),
-      Fixed(Size / Mega / Result.Read.Mid(), 0) + " MB/s");
+      Fixed(Size / Mega / Result.Read.Mid(), 0) + " MB/s; kernel " +
+          Fixed(Result.ReadSystem.Mid(), 3) + " s");
   Row("  (b) split fields and store (loader minus (a))", Fixed(Split, 3) + " s",
-      "loader " + Spread(Result.Load, 1, 3, " s"));
-  Row("  (c) column fitting, 11 columns", Spread(Result.Fit, 1, 3, " s"));
+      "kernel " + Fixed(Result.LoadSystem.Mid() - Result.ReadSystem.Mid(), 3) + " s; loader " +
+          Spread(Result.Load, 1, 3, " s"));
+  Row("  (c) column fitting, 11 columns", Spread(Result.Fit, 1, 3, " s"),
+      "kernel " + Fixed(Result.FitSystem.Mid(), 3) + " s");
   Row("  (d) 11 columns, fixed row, view update, repaint",
       Fixed((Result.Publish.Mid() + Result.StagePaint.Mid()) * 1000, 1) + " ms",
       "repaint " + Spread(Result.StagePaint, 1000, 1, " ms"));
@@ -462,8 +473,7 @@ int main(int argc, char** argv) {
                Today().c_str(), Options.Runs);
   std::fprintf(Out, "machine: %s\n", MachineLine(LoadAtStart, LoadAtEnd).c_str());
   const std::string Commit = Revision(ErrorLog);
-  std::fprintf(Out, "commit: %s; window: %s; data: %s; MB = 10^6 bytes\n", Commit.c_str(),
-               Results.front().Window.empty() ? "?" : Results.front().Window.c_str(),
+  std::fprintf(Out, "commit: %s; data: %s; MB = 10^6 bytes\n", Commit.c_str(),
                Options.DataFolder.c_str());
   if (LoadAtStart > 0.5 || LoadAtEnd > 0.5)
     std::fprintf(Out, "NOTE: the machine was busy (load average above 0.5): figures are noisy\n");

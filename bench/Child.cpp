@@ -5,24 +5,23 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
-#include <QVBoxLayout>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "import/CsvLoader.h"
+#include "toolkit/Application.h"
 #include "toolkit/StringGrid.h"
 #include "toolkit/StringList.h"
-
-#if defined(ZELK_BENCH_FORM)
 #include "ui/Unit1.h"
-#endif
 
 namespace {
 
@@ -32,85 +31,62 @@ double Seconds(Clock::time_point From, Clock::time_point To) {
   return std::chrono::duration<double>(To - From).count();
 }
 
-long PeakRssKiB() {
+// A moment of the process: the wall clock and the process's resource use so far. The CPU time
+// spent in the kernel is mostly the clearing of fresh memory pages, which on some virtual
+// machines costs more than the work done in them.
+struct TMark {
+  Clock::time_point Wall;
+  double User = 0, System = 0, MinorFaults = 0;
+};
+
+double SecondsOf(const timeval& Time) {
+  return static_cast<double>(Time.tv_sec) + static_cast<double>(Time.tv_usec) * 1e-6;
+}
+
+TMark Now() {
   rusage Usage{};
   getrusage(RUSAGE_SELF, &Usage);
-  return Usage.ru_maxrss;
+  return {Clock::now(), SecondsOf(Usage.ru_utime), SecondsOf(Usage.ru_stime),
+          static_cast<double>(Usage.ru_minflt)};
 }
 
 void Report(const char* Key, double Value) {
   std::printf("%s %.9g\n", Key, Value);
 }
 
+// Reports what happened between From and To: Name_s (wall clock), Name_sys_s and Name_user_s
+// (CPU in the kernel and in the process) and Name_faults (minor page faults).
+void ReportSpan(const std::string& Name, const TMark& From, const TMark& To) {
+  Report((Name + "_s").c_str(), Seconds(From.Wall, To.Wall));
+  Report((Name + "_sys_s").c_str(), To.System - From.System);
+  Report((Name + "_user_s").c_str(), To.User - From.User);
+  Report((Name + "_faults").c_str(), To.MinorFaults - From.MinorFaults);
+}
+
+long PeakRssKiB() {
+  rusage Usage{};
+  getrusage(RUSAGE_SELF, &Usage);
+  return Usage.ru_maxrss;
+}
+
 constexpr int ShownColumns = 11;
 
-#if defined(ZELK_BENCH_FORM)
+// What the application object's error report was last given.
+QString Reported;
 
-// The program's own window; the press is its button's handler.
+// The program's own window, made by the program's start-up steps. A press is a real click on
+// its button, delivered through the application object like any other.
 class TBenchWindow {
  public:
-  TBenchWindow() : Form(std::make_unique<TForm1>()) {}
-  QWidget& Widget() { return *Form; }
-  TStringGrid& Grid() { return *Form->StringGrid1; }
-  void Press() { Form->Button1Click(Form->Button1); }
-  void AutoSizeCol(int Column) { Form->AutoSizeCol(Grid(), Column); }
-  static constexpr const char* Kind = "form";
-
- private:
-  std::unique_ptr<TForm1> Form;
-};
-
-#else
-
-// Until the program's window exists: a window of the same layout whose button runs the same
-// steps as the program's command.
-class TBenchWindow {
- public:
-  TBenchWindow() {
-    Window.setWindowTitle(QStringLiteral("Fill Data ZELK CSV to Grid Proto1"));
-    QFont Font(QStringLiteral("Tahoma"));
-    Font.setPixelSize(11);
-    Window.setFont(Font);
-    Window.resize(784, 561);
-    auto* Layout = new QVBoxLayout(&Window);
-    Layout->setContentsMargins(0, 0, 0, 0);
-    Layout->setSpacing(0);
-    StringGrid = new TStringGrid(&Window);
-    StringGrid->SetColCount(ShownColumns);
-    StringGrid->SetRowCount(2);
-    StringGrid->SetFixedCols(0);
-    StringGrid->SetFixedRows(0);
-    StringGrid->SetColSizing(true);
-    Layout->addWidget(StringGrid);
-    auto* Button = new QPushButton(QStringLiteral("Fill Grid"), &Window);
-    Button->setFixedHeight(25);
-    Layout->addWidget(Button);
-  }
-  QWidget& Widget() { return Window; }
-  TStringGrid& Grid() { return *StringGrid; }
+  QWidget& Widget() { return *Form1; }
+  TStringGrid& Grid() { return *Form1->StringGrid1; }
   void Press() {
-    const QString Path = QCoreApplication::applicationDirPath() + QStringLiteral("/zelk.csv");
-    TGridUpdateLock Lock(*StringGrid);
-    LoadCsvIntoGrid(Path, *StringGrid);
-    StringGrid->SetColCount(ShownColumns);
-    for (int Column = 0; Column < ShownColumns; ++Column)
-      AutoSizeCol(Column);
-    StringGrid->SetFixedRows(1);
+    Reported.clear();
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    if (!Reported.isEmpty()) throw std::runtime_error(Reported.toStdString());
   }
-  void AutoSizeCol(int Column) {
-    int Widest = 0;
-    for (int Row = 0; Row < StringGrid->RowCount(); ++Row)
-      Widest = std::max(Widest, StringGrid->Canvas().TextWidth(StringGrid->CellText(Column, Row)));
-    StringGrid->SetColWidths(Column, Widest + 7);
-  }
-  static constexpr const char* Kind = "replica";
-
- private:
-  QWidget Window;
-  TStringGrid* StringGrid = nullptr;
+  void AutoSizeCol(int Column) { Form1->AutoSizeCol(Grid(), Column); }
 };
-
-#endif
 
 // Counts the paints of the grid's cells, so that a repaint is known to have happened.
 class TPaintCounter : public QObject {
@@ -140,7 +116,6 @@ struct TShownWindow {
   std::unique_ptr<TPaintCounter> Painted;
 
   TShownWindow() {
-    Window.Widget().show();
     Painted = std::make_unique<TPaintCounter>(Window.Grid().View()->viewport());
     for (int Round = 0; Round < 3; ++Round)
       QCoreApplication::processEvents();
@@ -159,15 +134,15 @@ void ReportGrid(TStringGrid& Grid) {
 
 int Press(TShownWindow& Shown) {
   Report("baserss_kib", static_cast<double>(PeakRssKiB()));
-  const auto Start = Clock::now();
+  const TMark Start = Now();
   Shown.Window.Press();
-  const auto Handled = Clock::now();
+  const TMark Handled = Now();
   const int Paints = SettleAndPaint(Shown.Window.Grid(), *Shown.Painted);
-  const auto Painted = Clock::now();
+  const TMark Painted = Now();
   Report("rss_kib", static_cast<double>(PeakRssKiB()));
-  Report("press_s", Seconds(Start, Painted));
-  Report("handler_s", Seconds(Start, Handled));
-  Report("paint_s", Seconds(Handled, Painted));
+  ReportSpan("press", Start, Painted);
+  Report("handler_s", Seconds(Start.Wall, Handled.Wall));
+  Report("paint_s", Seconds(Handled.Wall, Painted.Wall));
   Report("paints", Paints);
   ReportGrid(Shown.Window.Grid());
   return 0;
@@ -179,32 +154,32 @@ int Stages(TShownWindow& Shown) {
   TStringGrid& Grid = Shown.Window.Grid();
   {
     TStringList Lines;
-    const auto Start = Clock::now();
+    const TMark Start = Now();
     Lines.LoadFromFile(Path);
-    Report("read_s", Seconds(Start, Clock::now()));
+    ReportSpan("read", Start, Now());
     Report("lines", Lines.Count());
   }
-  Clock::time_point Start, Loaded, Narrowed, Fitted, Unlocked;
+  TMark Start, Loaded, Narrowed, Fitted, Unlocked;
   {
     TGridUpdateLock Lock(Grid);
-    Start = Clock::now();
+    Start = Now();
     LoadCsvIntoGrid(Path, Grid);
-    Loaded = Clock::now();
+    Loaded = Now();
     Grid.SetColCount(ShownColumns);
-    Narrowed = Clock::now();
+    Narrowed = Now();
     for (int Column = 0; Column < ShownColumns; ++Column)
       Shown.Window.AutoSizeCol(Column);
-    Fitted = Clock::now();
+    Fitted = Now();
     Grid.SetFixedRows(1);
   }
-  Unlocked = Clock::now();
+  Unlocked = Now();
   SettleAndPaint(Grid, *Shown.Painted);
-  const auto Painted = Clock::now();
-  Report("load_s", Seconds(Start, Loaded));
-  Report("fit_s", Seconds(Narrowed, Fitted));
-  Report("publish_s", Seconds(Loaded, Narrowed) + Seconds(Fitted, Unlocked));
-  Report("paint_s", Seconds(Unlocked, Painted));
-  Report("total_s", Seconds(Start, Painted));
+  const TMark Painted = Now();
+  ReportSpan("load", Start, Loaded);
+  ReportSpan("fit", Narrowed, Fitted);
+  Report("publish_s", Seconds(Loaded.Wall, Narrowed.Wall) + Seconds(Fitted.Wall, Unlocked.Wall));
+  Report("paint_s", Seconds(Unlocked.Wall, Painted.Wall));
+  Report("total_s", Seconds(Start.Wall, Painted.Wall));
   return 0;
 }
 
@@ -223,23 +198,27 @@ int View(TShownWindow& Shown, int Repeats) {
   for (int Round = 0; Round < Repeats; ++Round) {
     Table.scrollToTop();
     SettleAndPaint(Grid, *Shown.Painted);
+    const bool AtTop = Table.verticalScrollBar()->value() == 0;
     const auto Start = Clock::now();
     Table.scrollToBottom();
     SettleAndPaint(Grid, *Shown.Painted);
     Report("scroll_s", Seconds(Start, Clock::now()));
-    Report("scroll_ok", LastRowVisible(Table));
+    Report("scroll_ok", AtTop && LastRowVisible(Table));
   }
 
   // The keyboard's way to the last row moves the current cell as well.
   Table.setFocus();
+  const int LastRow = Table.model()->rowCount() - 1;
   for (int Round = 0; Round < Repeats; ++Round) {
-    QTest::keyClick(&Table, Qt::Key_Home, Qt::ControlModifier);
+    Table.setCurrentIndex(Table.model()->index(0, 0));
+    Table.scrollToTop();
     SettleAndPaint(Grid, *Shown.Painted);
+    const bool AtTop = Table.verticalScrollBar()->value() == 0;
     const auto Start = Clock::now();
     QTest::keyClick(&Table, Qt::Key_End, Qt::ControlModifier);
     SettleAndPaint(Grid, *Shown.Painted);
     Report("ctrlend_s", Seconds(Start, Clock::now()));
-    Report("ctrlend_ok", LastRowVisible(Table));
+    Report("ctrlend_ok", AtTop && Table.currentIndex().row() == LastRow && LastRowVisible(Table));
   }
 
   // A drag on the border after column 0 in the header, as the mouse does it, alternately
@@ -264,25 +243,36 @@ int View(TShownWindow& Shown, int Repeats) {
   return 0;
 }
 
+int Measure(const std::string& Mode, int Repeats) {
+  try {
+    TShownWindow Shown;
+    if (Mode == "press") return Press(Shown);
+    if (Mode == "stages") return Stages(Shown);
+    if (Mode == "view") return View(Shown, Repeats);
+    std::fprintf(stderr, "zelk_bench: no measurement called %s\n", Mode.c_str());
+    return 2;
+  } catch (const std::exception& Error) {
+    std::fprintf(stderr, "zelk_bench %s: %s\n", Mode.c_str(), Error.what());
+    return 1;
+  }
+}
+
 }  // namespace
 
 int RunChild(int argc, char** argv, const char* Mode, int Repeats) {
-  QApplication Application(argc, argv);
-  try {
-    TShownWindow Shown;
-    std::printf("window %s\n", TBenchWindow::Kind);
-    const std::string Which = Mode;
-    int Result = 2;
-    if (Which == "press")
-      Result = Press(Shown);
-    else if (Which == "stages")
-      Result = Stages(Shown);
-    else if (Which == "view")
-      Result = View(Shown, Repeats);
+  Application.SetCommandLine(argc, argv);
+  Application.Initialize();
+  Application.SetMainFormOnTaskBar(true);
+  Application.CreateForm(Form1);
+  Application.SetErrorReporter([](const TErrorReport& Report) { Reported = Report.Text; });
+  int Result = 1;
+  // The measurement runs inside the event loop, where a user's press runs; closing the window
+  // afterwards ends the loop and the program in the usual way.
+  QTimer::singleShot(0, Form1, [&Result, Mode, Repeats] {
+    Result = Measure(Mode, Repeats);
     std::fflush(stdout);
-    return Result;
-  } catch (const std::exception& Error) {
-    std::fprintf(stderr, "zelk_bench %s: %s\n", Mode, Error.what());
-    return 1;
-  }
+    Form1->close();
+  });
+  const int Exit = Application.Run();
+  return Result != 0 ? Result : Exit;
 }
