@@ -44,6 +44,41 @@ void TCanvas::TakeAdvances() const {
   HaveAdvances = true;
 }
 
+int TCanvas::TextWidthInGeneral(TTextView Text) const {
+  if (Text.IsEmpty()) return 0;
+  if (!HaveAdvances) TakeAdvances();
+  std::int64_t Width64 = 0;
+  if (Text.Form == TTextForm::Utf8) {
+    const auto* const First = static_cast<const unsigned char*>(Text.Data);
+    const auto* const Last = First + Text.Units;
+    std::int32_t Flags = 0;  // negative once an uncached character was added
+    for (const auto* Byte = First; Byte != Last;) {
+      const unsigned Lead = *Byte;
+      std::int32_t Step;
+      if (Lead < 0x80) {
+        Step = Advances[Lead];
+        ++Byte;
+      } else if (Lead - 0xC2u <= 0xC5u - 0xC2u && Last - Byte >= 2) {
+        // Two-byte forms up to U+017F; the text's owner guarantees valid UTF-8.
+        Step = Advances[((Lead & 0x1F) << 6) | (Byte[1] & 0x3F)];
+        Byte += 2;
+      } else {
+        return MeasureFully(Text);
+      }
+      Flags |= Step;
+      Width64 += Step;
+    }
+    if (Flags < 0) return MeasureFully(Text);
+    return FromFixed(Width64);
+  }
+  for (const char16_t Unit : Text.Utf16()) {
+    const std::int32_t Step = Unit < CachedLimit ? Advances[Unit] : Uncached;
+    if (Step < 0) return MeasureFully(Text);
+    Width64 += Step;
+  }
+  return FromFixed(Width64);
+}
+
 int TCanvas::MeasureFully(TTextView Text) const {
   const QString String = Text.ToString();
   const auto Found = Measured.constFind(String);

@@ -38,6 +38,7 @@ class TCanvas {
   static constexpr std::size_t AsciiRunLimit = UncachedMask;
 
   void TakeAdvances() const;  // fills Advances and Ascii
+  int TextWidthInGeneral(TTextView Text) const;
   int MeasureFully(TTextView Text) const;
   int FromFixed(std::int64_t Width64) const noexcept {
     return static_cast<int>((Width64 + 63) / 64);
@@ -50,54 +51,21 @@ class TCanvas {
   mutable QHash<QString, int> Measured;
 };
 
-// Inline: fitting calls this for every cell of a column, millions of times.
+// Inline: fitting calls this for every cell of a column, millions of times. Most cells are
+// short and plain ASCII: one lookup and one add a byte, with the count of uncached characters
+// riding in the low bits of the sum. Anything else takes the general path.
 inline int TCanvas::TextWidth(TTextView Text) const {
-  if (Text.IsEmpty()) return 0;
-  if (!HaveAdvances) TakeAdvances();
-  if (Text.Form == TTextForm::Utf8) {
-    const auto* const First = static_cast<const unsigned char*>(Text.Data);
-    const auto* const Last = First + Text.Units;
-    // Most cells are short and plain ASCII: one lookup and one add a byte, with the count of
-    // uncached characters riding in the low bits of the sum. Anything else takes the general
-    // loop below.
-    if (Text.Units <= AsciiRunLimit) {
-      std::uint64_t Sum = 0;
-      unsigned Seen = 0;
-      for (const auto* Byte = First; Byte != Last; ++Byte) {
-        Seen |= *Byte;
-        Sum += Ascii[*Byte & 0x7F];
-      }
-      if (Seen < 0x80) {
-        if (Sum & UncachedMask) return MeasureFully(Text);
-        return FromFixed(static_cast<std::int64_t>(Sum >> UncachedBits));
-      }
+  if (Text.Form == TTextForm::Utf8 && HaveAdvances && Text.Units <= AsciiRunLimit) {
+    const auto* Byte = static_cast<const unsigned char*>(Text.Data);
+    const auto* const Last = Byte + Text.Units;
+    std::uint64_t Sum = 0;
+    unsigned Seen = 0;
+    for (; Byte != Last; ++Byte) {
+      Seen |= *Byte;
+      Sum += Ascii[*Byte & 0x7F];
     }
-    std::int64_t Width64 = 0;
-    std::int32_t Flags = 0;  // negative once an uncached character was added
-    for (const auto* Byte = First; Byte != Last;) {
-      const unsigned Lead = *Byte;
-      std::int32_t Step;
-      if (Lead < 0x80) {
-        Step = Advances[Lead];
-        ++Byte;
-      } else if (Lead - 0xC2u <= 0xC5u - 0xC2u && Last - Byte >= 2) {
-        // Two-byte forms up to U+017F; the text's owner guarantees valid UTF-8.
-        Step = Advances[((Lead & 0x1F) << 6) | (Byte[1] & 0x3F)];
-        Byte += 2;
-      } else {
-        return MeasureFully(Text);
-      }
-      Flags |= Step;
-      Width64 += Step;
-    }
-    if (Flags < 0) return MeasureFully(Text);
-    return FromFixed(Width64);
+    if (Seen < 0x80 && (Sum & UncachedMask) == 0)
+      return FromFixed(static_cast<std::int64_t>(Sum >> UncachedBits));
   }
-  std::int64_t Width64 = 0;
-  for (const char16_t Unit : Text.Utf16()) {
-    const std::int32_t Step = Unit < CachedLimit ? Advances[Unit] : Uncached;
-    if (Step < 0) return MeasureFully(Text);
-    Width64 += Step;
-  }
-  return FromFixed(Width64);
+  return TextWidthInGeneral(Text);
 }
