@@ -78,9 +78,8 @@ awk '/inline 8-bit counters/ { Edges = $5; sub(/\(/, "", Edges) }
 # code 0 after its window is closed as a window manager would close it.
 if [[ -f app/main.cpp ]]; then
   Step "One press of Fill Grid under valgrind memcheck"
-  Memcheck=build/test-memcheck
-  rm -rf "$Memcheck"
-  mkdir -p "$Memcheck"
+  # A folder of its own, since another run of this script may be checking at the same time.
+  Memcheck=$(mktemp -d "${TMPDIR:-/tmp}/zelk-memcheck.XXXXXX")
   cp build/test-plain/ZelkGrid "$Memcheck/"
   printf 'Name,City,Note\n"M\xC3\xBCller, A.",Z\xC3\xBCrich,first\nB,K\xC3\xB6ln,"x,y"\n' >"$Memcheck/zelk.csv"
   timeout 600 valgrind --error-exitcode=99 --leak-check=full --child-silent-after-fork=yes \
@@ -88,7 +87,7 @@ if [[ -f app/main.cpp ]]; then
     "$Memcheck/ZelkGrid" >"$Memcheck/program.log" 2>&1 &
   Program=$!
   MemcheckFailed() {
-    echo "$*" >&2
+    echo "$*; the program, its log and the screenshots are in $Memcheck" >&2
     kill "$Program" 2>/dev/null || true
     tail -n 40 "$Memcheck/memcheck.log" >&2
     exit 1
@@ -122,6 +121,7 @@ if [[ -f app/main.cpp ]]; then
   grep -E 'ERROR SUMMARY|definitely lost|indirectly lost|possibly lost' "$Memcheck/memcheck.log" |
     sed 's/^==[0-9]*== *//'
   ((Verdict == 0)) || MemcheckFailed "memcheck or the program failed (exit code $Verdict)"
+  rm -rf "$Memcheck"
 else
   Step "No program to check under valgrind yet (app/main.cpp is missing)"
 fi
