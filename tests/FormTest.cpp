@@ -127,6 +127,7 @@ const TTable Sample = {
     {"Zone", "Element", "WWWWWW", "", "Ελληνικά", "AVAVAV", "1", "x y", "Grüße", "", "k"},
     {"iiiiiiiiiiii", "Steel beam", "iiiiiiii", "", "Αα", "", "22", " lead", "", "", "kk"},
     {"North", "\xC3\x98ster", "mmm", "", "", "fi fl", "333", "trail ", "", "", ""},
+    {"A. Novak", "", "", "", "", "", "", "", "", "", ""},
 };
 
 class FillGrid : public testing::Test {

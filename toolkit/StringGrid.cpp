@@ -74,6 +74,9 @@ TStringGrid::TStringGrid(QWidget* Parent)
   Table->setShowGrid(true);
   Table->setSelectionBehavior(QAbstractItemView::SelectItems);
   Table->setTextElideMode(Qt::ElideNone);
+  // A cell is one line: wrapping would break a fitted text whose drawn width exceeds its
+  // advance by a rounding pixel.
+  Table->setWordWrap(false);
   Table->setCornerButtonEnabled(false);
   QHeaderView* Top = Table->horizontalHeader();
   Top->setMinimumSectionSize(0);
