@@ -25,6 +25,24 @@ std::size_t CountSeparators(TTextView Line) {
   return UnitScan::Count(Units.data(), Units.data() + Units.size(), char16_t(Separator));
 }
 
+// Moves Count units from Source to Destination, which lies before it. Runs between quotes are
+// short and there are millions of them: an inline copy, eight bytes at a time, costs a
+// fraction of a call to memmove. Each block is read before it is written, so the overlap is
+// safe for any distance.
+template <typename Unit>
+inline void MoveLeft(Unit* Destination, const Unit* Source, std::size_t Count) noexcept {
+  auto* To = reinterpret_cast<unsigned char*>(Destination);
+  const auto* From = reinterpret_cast<const unsigned char*>(Source);
+  std::size_t Bytes = Count * sizeof(Unit);
+  for (; Bytes >= 8; Bytes -= 8, To += 8, From += 8) {
+    std::uint64_t Block;
+    std::memcpy(&Block, From, 8);
+    std::memcpy(To, &Block, 8);
+  }
+  for (; Bytes != 0; --Bytes)
+    *To++ = *From++;
+}
+
 // Splits every line of the table's text into its first Expected fields, in place: quote marks
 // are squeezed out of the line, and each field's end is recorded. The text after the last
 // separator is a field of its own when it is not empty; fields that are never recorded read
@@ -42,8 +60,7 @@ void SplitFields(TCellTable& Table, Unit* Text, std::size_t Expected) {
     std::size_t FieldStart = 0;  // where the current field starts, once squeezed
     std::size_t Fields = 0;
     const auto MoveRun = [&](Unit* Until) {
-      if (Shift != 0)
-        std::memmove(Run - Shift, Run, static_cast<std::size_t>(Until - Run) * sizeof(Unit));
+      if (Shift != 0) MoveLeft(Run - Shift, Run, static_cast<std::size_t>(Until - Run));
     };
     Unit* Stop = End;
     UnitScan::ForEachMatch(
