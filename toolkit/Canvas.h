@@ -55,14 +55,21 @@ class TCanvas {
 // short and plain ASCII: one lookup and one add a byte, with the count of uncached characters
 // riding in the low bits of the sum. Anything else takes the general path.
 inline int TCanvas::TextWidth(TTextView Text) const {
-  if (Text.Form == TTextForm::Utf8 && HaveAdvances && Text.Units <= AsciiRunLimit) {
-    const auto* Byte = static_cast<const unsigned char*>(Text.Data);
-    const auto* const Last = Byte + Text.Units;
+  if (HaveAdvances && Text.Units <= AsciiRunLimit) {
     std::uint64_t Sum = 0;
     unsigned Seen = 0;
-    for (; Byte != Last; ++Byte) {
-      Seen |= *Byte;
-      Sum += Ascii[*Byte & 0x7F];
+    const auto AddAll = [&](const auto* Unit, const auto* Last) {
+      for (; Unit != Last; ++Unit) {
+        Seen |= *Unit;
+        Sum += Ascii[*Unit & 0x7F];
+      }
+    };
+    if (Text.Form == TTextForm::Utf8) {
+      const auto* Bytes = static_cast<const unsigned char*>(Text.Data);
+      AddAll(Bytes, Bytes + Text.Units);
+    } else {
+      const auto* Units = static_cast<const char16_t*>(Text.Data);
+      AddAll(Units, Units + Text.Units);
     }
     if (Seen < 0x80 && (Sum & UncachedMask) == 0)
       return FromFixed(static_cast<std::int64_t>(Sum >> UncachedBits));
