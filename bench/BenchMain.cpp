@@ -194,8 +194,14 @@ TFileResult MeasureFile(const TDataFile& File, const TOptions& Options, const st
       return Result;
     }
     const auto StageValues = Stages.Values();
-    Result.Read.Add(StageValues, "read_s");
-    Result.ReadSystem.Add(StageValues, "read_sys_s");
+    const TSpawned Read = Spawn({Exe, "--child", "read"}, ErrorLog);
+    if (Read.Status != 0) {
+      Result.Problem = "reading failed (see " + ErrorLog + ")";
+      return Result;
+    }
+    const auto ReadValues = Read.Values();
+    Result.Read.Add(ReadValues, "read_s");
+    Result.ReadSystem.Add(ReadValues, "read_sys_s");
     Result.LoadSystem.Add(StageValues, "load_sys_s");
     Result.FitSystem.Add(StageValues, "fit_sys_s");
     Result.Load.Add(StageValues, "load_s");
@@ -359,7 +365,7 @@ void PrintFile(const TFileResult& Result, const TPandasResult* Pandas, std::FILE
   Row("  CPU in the process / in the kernel",
       Fixed(Result.PressUser.Mid(), 3) + " s / " + Fixed(Result.PressSystem.Mid(), 3) + " s",
       Fixed(Result.PressFaults.Mid(), 0) + " page faults");
-  Row("stages, timed one by one in another process:", "");
+  Row("stages, each timed in processes of their own:", "");
   Row("  (a) read, decode, split lines (LoadFromFile)", Spread(Result.Read, 1, 3, " s"),
       Fixed(Size / Mega / Result.Read.Mid(), 0) + " MB/s; kernel " +
           Fixed(Result.ReadSystem.Mid(), 3) + " s");

@@ -86,6 +86,10 @@ class TBenchWindow {
     if (!Reported.isEmpty()) throw std::runtime_error(Reported.toStdString());
   }
   void AutoSizeCol(int Column) { Form1->AutoSizeCol(Grid(), Column); }
+  void FocusButton() {
+    Form1->Button1->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+  }
 };
 
 // Counts the paints of the grid's cells, so that a repaint is known to have happened.
@@ -148,17 +152,28 @@ int Press(TShownWindow& Shown) {
   return 0;
 }
 
-// The command's steps one by one, with the reading of the file timed on its own first.
+QString DataFile() {
+  return QCoreApplication::applicationDirPath() + QStringLiteral("/zelk.csv");
+}
+
+// The loader's first step alone. It runs in a process of its own: run before the load in the
+// same process it would leave the load memory that is already mapped and cheaper to touch.
+int Read() {
+  TStringList Lines;
+  const TMark Start = Now();
+  Lines.LoadFromFile(DataFile());
+  ReportSpan("read", Start, Now());
+  Report("lines", Lines.Count());
+  return 0;
+}
+
+// The command's steps one by one.
 int Stages(TShownWindow& Shown) {
-  const QString Path = QCoreApplication::applicationDirPath() + QStringLiteral("/zelk.csv");
+  const QString Path = DataFile();
   TStringGrid& Grid = Shown.Window.Grid();
-  {
-    TStringList Lines;
-    const TMark Start = Now();
-    Lines.LoadFromFile(Path);
-    ReportSpan("read", Start, Now());
-    Report("lines", Lines.Count());
-  }
+  // A click gives the button the focus before its handler runs, and the press has been seen
+  // to cost more that way; the stages are taken in the same state.
+  Shown.Window.FocusButton();
   TMark Start, Loaded, Narrowed, Fitted, Unlocked;
   {
     TGridUpdateLock Lock(Grid);
@@ -248,6 +263,7 @@ int Measure(const std::string& Mode, int Repeats) {
     TShownWindow Shown;
     if (Mode == "press") return Press(Shown);
     if (Mode == "stages") return Stages(Shown);
+    if (Mode == "read") return Read();
     if (Mode == "view") return View(Shown, Repeats);
     std::fprintf(stderr, "zelk_bench: no measurement called %s\n", Mode.c_str());
     return 2;
