@@ -106,6 +106,8 @@ TFileBytes ReadAll(std::size_t ExpectedSize, std::size_t Slack, ReadFn Read) {
     Result.Size += Got;
     Capacity = Grown;
   }
+  // The slack is read by scans of the text; make it defined.
+  std::memset(static_cast<char*>(Result.Block.Get()) + Result.Size, 0, Slack);
   return Result;
 }
 
