@@ -2,18 +2,19 @@
 // project has set for it, and prints the figures with the bar beside each.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -302,7 +303,45 @@ std::string Verdict(double Value, double Limit, bool Strict = false) {
   return (Strict ? Value < Limit : Value <= Limit) ? "pass" : "FAIL";
 }
 
-std::string MachineLine(double LoadAtStart, double LoadAtEnd) {
+// The machine's CPU time so far, all programs together, and the part of it that this
+// benchmark and its children took: the difference is what other programs took while it ran.
+struct TCpuUse {
+  double Busy = 0, Steal = 0, Ours = 0;
+  std::chrono::steady_clock::time_point Wall = std::chrono::steady_clock::now();
+};
+
+TCpuUse CpuUse() {
+  TCpuUse Use;
+  std::ifstream Stat("/proc/stat");
+  std::string Label;
+  double User = 0, Nice = 0, System = 0, Idle = 0, IoWait = 0, Irq = 0, SoftIrq = 0, Steal = 0;
+  Stat >> Label >> User >> Nice >> System >> Idle >> IoWait >> Irq >> SoftIrq >> Steal;
+  const double Tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  Use.Busy = (User + Nice + System + Irq + SoftIrq) / Tick;
+  Use.Steal = Steal / Tick;
+  auto Seconds = [](const timeval& Time) {
+    return static_cast<double>(Time.tv_sec) + static_cast<double>(Time.tv_usec) * 1e-6;
+  };
+  rusage Self{}, Children{};
+  getrusage(RUSAGE_SELF, &Self);
+  getrusage(RUSAGE_CHILDREN, &Children);
+  Use.Ours = Seconds(Self.ru_utime) + Seconds(Self.ru_stime) + Seconds(Children.ru_utime) +
+             Seconds(Children.ru_stime);
+  return Use;
+}
+
+// Cores that other programs kept busy on average between From and To.
+double OthersCores(const TCpuUse& From, const TCpuUse& To) {
+  const double Wall = std::chrono::duration<double>(To.Wall - From.Wall).count();
+  return std::max(0.0, (To.Busy - From.Busy) - (To.Ours - From.Ours)) / std::max(Wall, 1e-9);
+}
+
+double StealCores(const TCpuUse& From, const TCpuUse& To) {
+  const double Wall = std::chrono::duration<double>(To.Wall - From.Wall).count();
+  return (To.Steal - From.Steal) / std::max(Wall, 1e-9);
+}
+
+std::string MachineLine(double LoadAtStart, double Others, double Steal) {
   std::string Cpu = "unknown CPU";
   std::ifstream Info("/proc/cpuinfo");
   std::string Line;
@@ -315,13 +354,15 @@ std::string MachineLine(double LoadAtStart, double LoadAtEnd) {
                         static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024 * 1024);
   std::ostringstream Text;
   Text << sysconf(_SC_NPROCESSORS_ONLN) << " cores (" << Cpu << "), " << Fixed(Memory, 0)
-       << " GiB; load average " << Fixed(LoadAtStart, 2) << " at start, " << Fixed(LoadAtEnd, 2)
-       << " at end";
+       << " GiB; load average " << Fixed(LoadAtStart, 2) << " at start; other programs used "
+       << Fixed(Others, 2) << " cores during the run (steal " << Fixed(Steal, 2) << ")";
   return Text.str();
 }
 
-// The commit measured, marked when the work tree had changes on top of it.
+// The commit measured, marked when the work tree had changes on top of it. A copy of the
+// sources outside the repository names its commit in ZELK_BENCH_COMMIT.
 std::string Revision(const std::string& ErrorLog) {
+  if (const char* Named = std::getenv("ZELK_BENCH_COMMIT")) return Named;
   const TSpawned Git =
       Spawn({"git", "-C", ZELK_SOURCE_DIR, "describe", "--always", "--dirty"}, ErrorLog);
   std::string Text = Git.Status == 0 ? Git.Out : "unknown";
@@ -434,6 +475,7 @@ int main(int argc, char** argv) {
   }
 
   const double LoadAtStart = LoadAverage();
+  const TCpuUse UseAtStart = CpuUse();
   const std::string Exe = ExecutablePath();
   mkdir(Options.DataFolder.c_str(), 0755);
   const std::string ErrorLog = Options.DataFolder + "/children.log";
@@ -472,17 +514,21 @@ int main(int argc, char** argv) {
     // The largest file measured; the 1 GB file gives a grid of 10 million rows.
     View = MeasureView(Results.back().File, Options, Exe, ErrorLog);
   }
-  const double LoadAtEnd = LoadAverage();
+  const TCpuUse UseAtEnd = CpuUse();
+  const double Others = OthersCores(UseAtStart, UseAtEnd);
+  const std::string Machine = MachineLine(LoadAtStart, Others, StealCores(UseAtStart, UseAtEnd));
 
   std::FILE* Out = stdout;
   std::fprintf(Out, "\nzelk_bench %s — Fill Grid on generated files, medians of %d runs\n",
                Today().c_str(), Options.Runs);
-  std::fprintf(Out, "machine: %s\n", MachineLine(LoadAtStart, LoadAtEnd).c_str());
+  std::fprintf(Out, "machine: %s\n", Machine.c_str());
   const std::string Commit = Revision(ErrorLog);
   std::fprintf(Out, "commit: %s; data: %s; MB = 10^6 bytes\n", Commit.c_str(),
                Options.DataFolder.c_str());
-  if (LoadAtStart > 0.5 || LoadAtEnd > 0.5)
-    std::fprintf(Out, "NOTE: the machine was busy (load average above 0.5): figures are noisy\n");
+  // The benchmark keeps one core busy itself; anything beyond a tenth of a core taken by other
+  // programs shows in the figures. (The load average at the start counts earlier runs too.)
+  if (Others > 0.1)
+    std::fprintf(Out, "NOTE: other programs ran during the measurement: figures are noisy\n");
   for (const TFileResult& Result : Results)
     PrintFile(Result, Result.File.Name == "zelk-100mb-lf.csv" ? &Pandas : nullptr, Out);
   if (!Pandas.Measured)
@@ -588,10 +634,9 @@ int main(int argc, char** argv) {
   std::fprintf(Out, "\n== The bar (medians of %d runs; %s)\n\n%s", Options.Runs, Today().c_str(),
                Table.str().c_str());
   if (!Options.Markdown.empty()) {
-    std::ofstream(Options.Markdown)
-        << "Measured " << Today() << " at " << Commit << " on "
-        << MachineLine(LoadAtStart, LoadAtEnd) << ", medians of " << Options.Runs << " runs.\n\n"
-        << Table.str();
+    std::ofstream(Options.Markdown) << "Measured " << Today() << " at " << Commit << " on "
+                                    << Machine << ", medians of " << Options.Runs << " runs.\n\n"
+                                    << Table.str();
   }
   bool Sound = true;
   for (const TFileResult& Result : Results)
