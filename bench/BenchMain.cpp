@@ -233,6 +233,10 @@ TViewResult MeasureView(const TDataFile& File, const TOptions& Options, const st
   }
   const auto Values = View.Values();
   Result.Rows = First(Values, "rows");
+  if (Result.Rows != static_cast<double>(File.Lines) + 1) {
+    Result.Problem = "the press did not load the file (see " + ErrorLog + ")";
+    return Result;
+  }
   Result.Scroll.Add(Values, "scroll_s");
   Result.CtrlEnd.Add(Values, "ctrlend_s");
   Result.Drag.Add(Values, "drag_s");
@@ -491,7 +495,7 @@ int main(int argc, char** argv) {
 
   auto Find = [&Results](const std::string& Name) -> const TFileResult* {
     for (const TFileResult& Result : Results)
-      if (Result.File.Name == Name && Result.Measured) return &Result;
+      if (Result.File.Name == Name && Result.Measured && Result.Problem.empty()) return &Result;
     return nullptr;
   };
   const TFileResult* Lf100 = Find("zelk-100mb-lf.csv");
@@ -641,5 +645,6 @@ int main(int argc, char** argv) {
   bool Sound = true;
   for (const TFileResult& Result : Results)
     Sound = Sound && Result.Measured && Result.Problem.empty();
+  if (Options.View) Sound = Sound && View.Measured;
   return Sound ? 0 : 1;
 }
