@@ -43,53 +43,31 @@ inline void MoveLeft(Unit* Destination, const Unit* Source, std::size_t Count) n
     *To++ = *From++;
 }
 
-// Splits every line of the table's text into its first Expected fields, in place: quote marks
-// are squeezed out of the line, and each field's end is recorded. The text after the last
-// separator is a field of its own when it is not empty; fields that are never recorded read
-// as empty text. Text between two quotes moves left in one piece, by the number of quotes
-// before it, so a line costs one move per quote rather than one per field.
+// Squeezes the quote marks out of every line of the table's text, in place, and closes each
+// row with its squeezed length; the table finds the fields between the separators that are
+// left. Text between two quotes moves left in one piece, by the number of quotes before it, so
+// a line costs one move per quote, and a line without quotes costs nothing but the search.
 template <typename Unit>
-void SplitFields(TCellTable& Table, Unit* Text, std::size_t Expected) {
+void SqueezeQuotes(TCellTable& Table, Unit* Text) {
   TTextLines& Lines = Table.Lines();
   for (std::size_t J = 0; J < Lines.Count(); ++J) {
     Unit* const Line = Text + Lines.Start(J);
     Unit* const End = Text + Lines.End(J);
     if (static_cast<std::size_t>(End - Line) > UINT32_MAX) throw std::bad_alloc();
-    Unit* Run = Line;            // start of the text not yet moved into place
-    std::size_t Shift = 0;       // quotes squeezed out so far
-    std::size_t FieldStart = 0;  // where the current field starts, once squeezed
-    std::size_t Fields = 0;
-    const auto MoveRun = [&](Unit* Until) {
-      if (Shift != 0) MoveLeft(Run - Shift, Run, static_cast<std::size_t>(Until - Run));
-    };
-    Unit* Stop = End;
+    Unit* Run = Line;       // start of the text not yet moved into place
+    std::size_t Shift = 0;  // quotes squeezed out so far
     UnitScan::ForEachMatch(
         Line, End,
         [&](Unit* Mark) {
-          if (*Mark == Unit(Quote)) {
-            MoveRun(Mark);
-            Run = Mark + 1;
-            ++Shift;
-            return true;
-          }
-          const std::size_t FieldEnd = static_cast<std::size_t>(Mark - Line) - Shift;
-          Table.AddCell(static_cast<std::uint32_t>(FieldEnd));
-          FieldStart = FieldEnd + 1;
-          if (++Fields < Expected) return true;
-          Stop = Mark;
-          return false;
+          if (Shift != 0) MoveLeft(Run - Shift, Run, static_cast<std::size_t>(Mark - Run));
+          Run = Mark + 1;
+          ++Shift;
+          return true;
         },
-        Unit(Separator), Unit(Quote));
-    MoveRun(Stop);
-    const std::size_t LineEnd = static_cast<std::size_t>(End - Line) - Shift;
-    if (Fields < Expected && LineEnd > FieldStart)
-      Table.AddCell(static_cast<std::uint32_t>(LineEnd));
-    Table.EndRow();
+        Unit(Quote));
+    if (Shift != 0) MoveLeft(Run - Shift, Run, static_cast<std::size_t>(End - Run));
+    Table.EndRow(static_cast<std::uint32_t>(static_cast<std::size_t>(End - Line) - Shift));
   }
-}
-
-std::size_t SaturatingProduct(std::size_t A, std::size_t B) {
-  return B != 0 && A > SIZE_MAX / B ? SIZE_MAX : A * B;
 }
 
 }  // namespace
@@ -102,16 +80,12 @@ void LoadCsvIntoGrid(const QString& FileName, TStringGrid& Grid) {
   const int LineCount = List.Count();
 
   // The whole new content is built aside, so that a failure on the way leaves the grid as it
-  // was. Each row stores at most Expected cells, and each cell but a row's first needs a
-  // separator, which bounds the cell count by the text's size as well.
-  TTextLines& Lines = List.Lines();
-  const std::size_t MaxCells =
-      std::min(SaturatingProduct(Lines.Count(), Expected), Lines.Buffer().Units() + Lines.Count());
-  TCellTable Table(std::move(Lines), MaxCells);
+  // was.
+  TCellTable Table(std::move(List.Lines()), char16_t(Separator), Expected);
   if (Table.Lines().Buffer().Form() == TTextForm::Utf8)
-    SplitFields(Table, Table.Lines().Buffer().Utf8(), Expected);
+    SqueezeQuotes(Table, Table.Lines().Buffer().Utf8());
   else
-    SplitFields(Table, Table.Lines().Buffer().Utf16(), Expected);
+    SqueezeQuotes(Table, Table.Lines().Buffer().Utf16());
 
   TGridUpdateLock Lock(Grid);
   Grid.SetColCount(LoadedColumns);

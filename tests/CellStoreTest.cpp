@@ -12,12 +12,9 @@ TCellTable SmallTable() {
   TScratchDir Dir;
   TStringList List;
   List.LoadFromFile(Dir.Write("t.txt", "ab,c\nde"));
-  TCellTable Table(std::move(List.Lines()), 3);
-  Table.AddCell(2);
-  Table.AddCell(4);
-  Table.EndRow();
-  Table.AddCell(2);
-  Table.EndRow();
+  TCellTable Table(std::move(List.Lines()), u',', 3);
+  Table.EndRow(4);
+  Table.EndRow(2);
   return Table;
 }
 

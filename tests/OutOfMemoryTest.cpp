@@ -121,7 +121,7 @@ std::string Lines(std::string_view Line) {
   return Bytes;
 }
 
-// Lines of 63 commas: as many cells as bytes, and a cell table four times the file's size.
+// Lines of 63 commas: as many cells as bytes.
 std::string ManyCells() {
   return Lines(std::string(63, ',') + "\n");
 }
@@ -133,8 +133,8 @@ const TStage Stages[] = {
     {"Decoding", [] { return std::string(FileSize, '\x80'); }, 2, false, false},
     // A line per byte: the list of line starts needs eight bytes for each.
     {"SplittingLines", [] { return std::string(FileSize, '\n'); }, 3, false, false},
-    // The lines fit, the cells do not.
-    {"BuildingCells", ManyCells, 1.5, true, false},
+    // The cells add four bytes a line to what splitting the lines already needed, less than
+    // the line starts' own growth took a moment before, so no room fails there alone.
     // The same file with room enough loads, so it is the room that made the stages above fail.
     {"EnoughRoom", ManyCells, 8, true, true},
 };

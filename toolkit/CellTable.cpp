@@ -1,6 +1,4 @@
 #include "toolkit/CellTable.h"
 
-TCellTable::TCellTable(TTextLines Lines, std::size_t MaxCells)
-    : Text(std::move(Lines)), RowFirst(Text.Count() + 1), Ends(MaxCells) {
-  RowFirst.PushBack(0);
-}
+TCellTable::TCellTable(TTextLines Lines, char16_t SeparatorUnit, std::size_t FieldCount)
+    : Text(std::move(Lines)), Separator(SeparatorUnit), Fields(FieldCount), Lengths(Text.Count()) {}
