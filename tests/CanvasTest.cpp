@@ -34,6 +34,23 @@ TEST_P(CanvasWidth, EqualsTheFullyShapedWidth) {
             FullWidth(Font, Text));
 }
 
+// Quotes inside a stored cell are left out of its width without building the text anew.
+TEST_P(CanvasWidth, LeavesOutSkippedUnits) {
+  TStringGrid Grid;
+  Grid.setFont(GridFont());
+  const QString& Text = GetParam();
+  QString Quoted = Text;
+  Quoted.insert(Quoted.size() / 2, u'"');
+  Quoted = QStringLiteral("\"") + Quoted + QStringLiteral("\"\"");
+  const QByteArray Utf8 = Quoted.toUtf8();
+  const int Expected = FullWidth(Grid.Canvas().Font(), Text);
+  EXPECT_EQ(Grid.Canvas().TextWidthWithout(TTextView::Of(Quoted), u'"'), Expected);
+  EXPECT_EQ(Grid.Canvas().TextWidthWithout(
+                TTextView{Utf8.constData(), static_cast<std::size_t>(Utf8.size()), TTextForm::Utf8},
+                u'"'),
+            Expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Texts, CanvasWidth,
     testing::Values(u"AVATAR To WA Yo LT"_qs,   // kerning pairs

@@ -7,15 +7,12 @@
 
 namespace {
 
-// A two-row table over "ab,c" and "de": row 0 holds cells "ab" and "c", row 1 holds "de".
+// A two-row table over "a\"b,c" and "de": row 0 holds cells "ab" and "c", row 1 holds "de".
 TCellTable SmallTable() {
   TScratchDir Dir;
   TStringList List;
-  List.LoadFromFile(Dir.Write("t.txt", "ab,c\nde"));
-  TCellTable Table(std::move(List.Lines()), u',', 3);
-  Table.EndRow(4);
-  Table.EndRow(2);
-  return Table;
+  List.LoadFromFile(Dir.Write("t.txt", "a\"b,c\nde"));
+  return TCellTable(std::move(List.Lines()), u',', u'"', 3);
 }
 
 TEST(CellStore, EveryCellStartsEmpty) {
@@ -69,7 +66,6 @@ TEST(CellStore, WritesAfterALoadTakePrecedence) {
   Store.SetCell(1, 0, "new");
   EXPECT_EQ(Store.Cell(1, 0), "new");
   EXPECT_EQ(Store.Cell(0, 0), "ab");
-  EXPECT_EQ(Store.CellText(1, 0).ToString(), "new");
 }
 
 }  // namespace

@@ -41,10 +41,11 @@ void TCanvas::TakeAdvances() const {
   for (char16_t Unit = 0; Unit < Ascii.size(); ++Unit)
     Ascii[Unit] =
         Advances[Unit] == Uncached ? 1 : static_cast<std::uint64_t>(Advances[Unit]) << UncachedBits;
+  SkippedInTable = 0xFFFF;
   HaveAdvances = true;
 }
 
-int TCanvas::TextWidthInGeneral(TTextView Text) const {
+int TCanvas::TextWidthInGeneral(TTextView Text, int Skipped) const {
   if (Text.IsEmpty()) return 0;
   if (!HaveAdvances) TakeAdvances();
   std::int64_t Width64 = 0;
@@ -55,7 +56,10 @@ int TCanvas::TextWidthInGeneral(TTextView Text) const {
     for (const auto* Byte = First; Byte != Last;) {
       const unsigned Lead = *Byte;
       std::int32_t Step;
-      if (Lead < 0x80) {
+      if (static_cast<int>(Lead) == Skipped) {
+        Step = 0;
+        ++Byte;
+      } else if (Lead < 0x80) {
         Step = Advances[Lead];
         ++Byte;
       } else if (Lead - 0xC2u <= 0xC5u - 0xC2u && Last - Byte >= 2) {
@@ -63,24 +67,27 @@ int TCanvas::TextWidthInGeneral(TTextView Text) const {
         Step = Advances[((Lead & 0x1F) << 6) | (Byte[1] & 0x3F)];
         Byte += 2;
       } else {
-        return MeasureFully(Text);
+        return MeasureFully(Text, Skipped);
       }
       Flags |= Step;
       Width64 += Step;
     }
-    if (Flags < 0) return MeasureFully(Text);
+    if (Flags < 0) return MeasureFully(Text, Skipped);
     return FromFixed(Width64);
   }
   for (const char16_t Unit : Text.Utf16()) {
-    const std::int32_t Step = Unit < CachedLimit ? Advances[Unit] : Uncached;
-    if (Step < 0) return MeasureFully(Text);
+    const std::int32_t Step = static_cast<int>(Unit) == Skipped ? 0
+                              : Unit < CachedLimit              ? Advances[Unit]
+                                                                : Uncached;
+    if (Step < 0) return MeasureFully(Text, Skipped);
     Width64 += Step;
   }
   return FromFixed(Width64);
 }
 
-int TCanvas::MeasureFully(TTextView Text) const {
-  const QString String = Text.ToString();
+int TCanvas::MeasureFully(TTextView Text, int Skipped) const {
+  QString String = Text.ToString();
+  if (Skipped >= 0) String.remove(QChar(static_cast<char16_t>(Skipped)));
   const auto Found = Measured.constFind(String);
   if (Found != Measured.constEnd()) return *Found;
   const int Width =

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "toolkit/TextBuffer.h"
 
@@ -25,6 +26,8 @@ class TCanvas {
   // character advances, which the font is set up to make exact (no kerning, no shaping of
   // simple scripts); anything else is measured in full.
   int TextWidth(TTextView Text) const;
+  // Width of Text less every unit equal to Skipped, without building that text.
+  int TextWidthWithout(TTextView Text, char16_t Skipped) const;
 
  private:
   // Characters below this are candidates for the cached path.
@@ -38,16 +41,21 @@ class TCanvas {
   static constexpr std::size_t AsciiRunLimit = UncachedMask;
 
   void TakeAdvances() const;  // fills Advances and Ascii
-  int TextWidthInGeneral(TTextView Text) const;
-  int MeasureFully(TTextView Text) const;
-  int FromFixed(std::int64_t Width64) const noexcept {
+  // The cached path for any text, leaving out units equal to Skipped (none when negative).
+  int TextWidthInGeneral(TTextView Text, int Skipped = -1) const;
+  int MeasureFully(TTextView Text, int Skipped) const;
+  static int FromFixed(std::int64_t Width64) noexcept {
     return static_cast<int>((Width64 + 63) / 64);
   }
 
   QFont CurrentFont;
   mutable bool HaveAdvances = false;
   mutable std::array<std::int32_t, CachedLimit> Advances{};
-  mutable std::array<std::uint64_t, 128> Ascii{};
+  using TAsciiTable = std::array<std::uint64_t, 128>;
+  static int AsciiWidth(TTextView Text, const TAsciiTable& Table) noexcept;
+  mutable TAsciiTable Ascii{};
+  mutable TAsciiTable AsciiSkipping{};  // Ascii with the advance of SkippedInTable at 0
+  mutable char16_t SkippedInTable = 0xFFFF;
   mutable QHash<QString, int> Measured;
 };
 
@@ -55,24 +63,44 @@ class TCanvas {
 // short and plain ASCII: one lookup and one add a byte, with the count of uncached characters
 // riding in the low bits of the sum. Anything else takes the general path.
 inline int TCanvas::TextWidth(TTextView Text) const {
-  if (HaveAdvances && Text.Units <= AsciiRunLimit) {
-    std::uint64_t Sum = 0;
-    unsigned Seen = 0;
-    const auto AddAll = [&](const auto* Unit, const auto* Last) {
-      for (; Unit != Last; ++Unit) {
-        Seen |= *Unit;
-        Sum += Ascii[*Unit & 0x7F];
-      }
-    };
-    if (Text.Form == TTextForm::Utf8) {
-      const auto* Bytes = static_cast<const unsigned char*>(Text.Data);
-      AddAll(Bytes, Bytes + Text.Units);
-    } else {
-      const auto* Units = static_cast<const char16_t*>(Text.Data);
-      AddAll(Units, Units + Text.Units);
-    }
-    if (Seen < 0x80 && (Sum & UncachedMask) == 0)
-      return FromFixed(static_cast<std::int64_t>(Sum >> UncachedBits));
+  if (HaveAdvances) {
+    const int Width = AsciiWidth(Text, Ascii);
+    if (Width >= 0) return Width;
   }
   return TextWidthInGeneral(Text);
+}
+
+inline int TCanvas::TextWidthWithout(TTextView Text, char16_t Skipped) const {
+  if (HaveAdvances && Skipped < 0x80) {
+    if (SkippedInTable != Skipped) {
+      AsciiSkipping = Ascii;
+      AsciiSkipping[Skipped] = 0;
+      SkippedInTable = Skipped;
+    }
+    const int Width = AsciiWidth(Text, AsciiSkipping);
+    if (Width >= 0) return Width;
+  }
+  return TextWidthInGeneral(Text, Skipped);
+}
+
+// Width of plain ASCII text from a table of shifted advances, or -1 for any other text.
+inline int TCanvas::AsciiWidth(TTextView Text, const TAsciiTable& Table) noexcept {
+  if (Text.Units > AsciiRunLimit) return -1;
+  std::uint64_t Sum = 0;
+  unsigned Seen = 0;
+  const auto AddAll = [&](const auto* Unit, const auto* Last) {
+    for (; Unit != Last; ++Unit) {
+      Seen |= *Unit;
+      Sum += Table[*Unit & 0x7F];
+    }
+  };
+  if (Text.Form == TTextForm::Utf8) {
+    const auto* Bytes = static_cast<const unsigned char*>(Text.Data);
+    AddAll(Bytes, Bytes + Text.Units);
+  } else {
+    const auto* Units = static_cast<const char16_t*>(Text.Data);
+    AddAll(Units, Units + Text.Units);
+  }
+  if (Seen >= 0x80 || (Sum & UncachedMask) != 0) return -1;
+  return FromFixed(static_cast<std::int64_t>(Sum >> UncachedBits));
 }

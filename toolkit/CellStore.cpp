@@ -7,7 +7,13 @@ void TCellStore::RefuseIndex(int Col, int Row) {
 }
 
 QString TCellStore::Cell(int Col, int Row) const {
-  return CellText(Col, Row).ToString();
+  if (Col < 0 || Row < 0) RefuseIndex(Col, Row);
+  if (!Written.empty()) {
+    const auto Found = Written.find(Key(Col, Row));
+    if (Found != Written.end()) return Found->second;
+  }
+  if (Row < TableRow) return {};
+  return Table.CellText(static_cast<std::size_t>(Col), static_cast<std::size_t>(Row - TableRow));
 }
 
 void TCellStore::SetCell(int Col, int Row, const QString& Text) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 #include "toolkit/CellTable.h"
@@ -14,31 +15,32 @@ class TCellStore {
  public:
   // Text of cell (Col, Row). Throws EGridError for a negative index.
   QString Cell(int Col, int Row) const;
-  // The same text, borrowed: valid until the store next changes. Throws as Cell does.
-  TTextView CellText(int Col, int Row) const {
-    if (Col < 0 || Row < 0) RefuseIndex(Col, Row);
-    if (!Written.empty()) {
-      const auto Found = Written.find(Key(Col, Row));
-      if (Found != Written.end()) return TTextView::Of(Found->second);
-    }
-    if (Row < TableRow) return {};
-    return Table.Cell(static_cast<std::size_t>(Col), static_cast<std::size_t>(Row - TableRow));
-  }
-  // Calls Visit(Col, Row, Text) for the cells of columns below Cols and rows below Rows, in
-  // the order they lie in memory; cells that are sure to be empty may be left out.
+  // Calls Visit(Col, Row, Text, Deleted) for the cells of columns below Cols and rows below
+  // Rows, in the order they lie in memory; cells that are sure to be empty may be left out.
+  // A cell's text is Text less every unit equal to Deleted, when Deleted is given.
   template <typename Visitor>
   void ForEachCell(int Cols, int Rows, Visitor&& Visit) const {
+    const std::optional<char16_t> TableDeletes = Table.Deleted();
     if (!Written.empty()) {
       // Hand-written cells are few and have no order; look every cell up.
       for (int Row = 0; Row < Rows; ++Row)
-        for (int Col = 0; Col < Cols; ++Col)
-          Visit(Col, Row, CellText(Col, Row));
+        for (int Col = 0; Col < Cols; ++Col) {
+          const auto Found = Written.find(Key(Col, Row));
+          if (Found != Written.end())
+            Visit(Col, Row, TTextView::Of(Found->second), std::optional<char16_t>());
+          else if (Row >= TableRow)
+            Visit(Col, Row,
+                  Table.Piece(static_cast<std::size_t>(Col),
+                              static_cast<std::size_t>(Row - TableRow)),
+                  TableDeletes);
+        }
       return;
     }
     if (Rows <= TableRow || Cols <= 0) return;
     Table.ForEachCell(static_cast<std::size_t>(Cols), 0, static_cast<std::size_t>(Rows - TableRow),
                       [&](std::size_t Col, std::size_t Row, TTextView Text) {
-                        Visit(static_cast<int>(Col), static_cast<int>(Row) + TableRow, Text);
+                        Visit(static_cast<int>(Col), static_cast<int>(Row) + TableRow, Text,
+                              TableDeletes);
                       });
   }
   // Stores Text in cell (Col, Row). Throws EGridError for a negative index.

@@ -1,4 +1,7 @@
 #include "toolkit/CellTable.h"
 
-TCellTable::TCellTable(TTextLines Lines, char16_t SeparatorUnit, std::size_t FieldCount)
-    : Text(std::move(Lines)), Separator(SeparatorUnit), Fields(FieldCount), Lengths(Text.Count()) {}
+QString TCellTable::CellText(std::size_t Col, std::size_t Row) const {
+  QString Text = Piece(Col, Row).ToString();
+  Text.remove(QChar(DeletedUnit));
+  return Text;
+}

@@ -4,33 +4,32 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "toolkit/LargeBlock.h"
+#include <QString>
+
 #include "toolkit/TextLines.h"
 #include "toolkit/UnitScan.h"
 
 // A block of cells laid over the lines of one decoded text: table row R is line R, and its
-// cells are the first Fields pieces of the line's text between separators. Per row only the
-// length of its text is kept (a builder may have squeezed units out of the line); a cell is
+// cells are the first Fields pieces of the line between separators, each with every Deleted
+// unit left out. Nothing is stored per cell or per row beyond the lines themselves: a cell is
 // found by scanning its row, which the view does only for the few cells in sight and fitting
-// does once per row. So a table costs twelve bytes a row beyond the text itself.
+// does once per row, and deleted units are skipped by whoever reads the piece.
 class TCellTable {
  public:
   TCellTable() = default;
-  // An empty table over Lines, whose cells are the first Fields pieces of each line between
-  // Separator units. Throws std::bad_alloc.
-  TCellTable(TTextLines Lines, char16_t Separator, std::size_t Fields);
+  // A table over Lines, whose cells are the first Fields pieces of each line between
+  // Separator units, less every Deleted unit.
+  TCellTable(TTextLines Lines, char16_t Separator, char16_t Deleted, std::size_t Fields) noexcept
+      : Text(std::move(Lines)), SeparatorUnit(Separator), DeletedUnit(Deleted), Fields(Fields) {}
 
-  // The text, which a builder may edit in place: while row R is being added, only line R's
-  // units may change, and they must not grow past its end.
-  TTextLines& Lines() noexcept { return Text; }
-  // Closes the row being built, whose text is now Length units from its line's start; the
-  // next row is the next line.
-  void EndRow(std::uint32_t Length) noexcept { Lengths.PushBack(Length); }
-
-  // Rows closed so far.
-  std::size_t Rows() const noexcept { return Lengths.Size(); }
+  std::size_t Rows() const noexcept { return Text.Count(); }
+  // The unit that a cell's piece holds but its text does not.
+  char16_t Deleted() const noexcept { return DeletedUnit; }
   // Text of cell (Col, Row); empty outside the table.
-  TTextView Cell(std::size_t Col, std::size_t Row) const noexcept {
+  QString CellText(std::size_t Col, std::size_t Row) const;
+  // The piece of cell (Col, Row) as it lies in the line, deleted units included; empty outside
+  // the table.
+  TTextView Piece(std::size_t Col, std::size_t Row) const noexcept {
     TTextView Found;
     if (Col < Fields && Row < Rows())
       ForEachCellOfRow(Row, Col + 1, [&](std::size_t At, TTextView Text) {
@@ -38,7 +37,7 @@ class TCellTable {
       });
     return Found;
   }
-  // Calls Visit(Col, Row, Text) for every cell that may hold text in columns below Cols and
+  // Calls Visit(Col, Row, Piece) for every cell that may hold text in columns below Cols and
   // rows from FirstRow to before LastRow, row by row: the order in which they lie in memory.
   template <typename Visitor>
   void ForEachCell(std::size_t Cols, std::size_t FirstRow, std::size_t LastRow,
@@ -55,7 +54,7 @@ class TCellTable {
   void ForEachCellOfRow(std::size_t Row, std::size_t Cols, Visitor&& Visit) const {
     const std::size_t Wanted = std::min(Cols, Fields);
     if (Wanted == 0) return;
-    const TTextView Line = Text.Buffer().View(Text.Start(Row), Lengths[Row]);
+    const TTextView Line = Text.Line(Row);
     if (Line.Form == TTextForm::Utf8)
       SplitRow(static_cast<const char*>(Line.Data), Line.Units, Wanted, Visit);
     else
@@ -73,7 +72,7 @@ class TCellTable {
           Piece = Mark + 1;
           return ++Col < Wanted;
         },
-        static_cast<Unit>(Separator));
+        static_cast<Unit>(SeparatorUnit));
     if (Col < Wanted && Piece != Last) Visit(Col, View(Piece, Last));
   }
   template <typename Unit>
@@ -82,7 +81,7 @@ class TCellTable {
   }
 
   TTextLines Text;
-  char16_t Separator = u',';
+  char16_t SeparatorUnit = u',';
+  char16_t DeletedUnit = u'"';
   std::size_t Fields = 0;
-  TLargeArray<std::uint32_t> Lengths;
 };

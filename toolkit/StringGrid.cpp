@@ -177,10 +177,12 @@ int TStringGrid::WidestText(int Col) const {
     throw EGridError(QStringLiteral("Grid index out of range (%1)").arg(Col));
   if (WidestGeneration != Generation) {
     Widest.assign(static_cast<std::size_t>(Cols), 0);
-    Store.ForEachCell(Cols, Rows, [this](int Column, int, TTextView Text) {
-      int& Width = Widest[static_cast<std::size_t>(Column)];
-      Width = std::max(Width, TextCanvas.TextWidth(Text));
-    });
+    Store.ForEachCell(
+        Cols, Rows, [this](int Column, int, TTextView Text, std::optional<char16_t> Deleted) {
+          int& Width = Widest[static_cast<std::size_t>(Column)];
+          Width = std::max(Width, Deleted ? TextCanvas.TextWidthWithout(Text, *Deleted)
+                                          : TextCanvas.TextWidth(Text));
+        });
     WidestGeneration = Generation;
   }
   return Widest[static_cast<std::size_t>(Col)];

@@ -49,8 +49,6 @@ class TStringGrid : public QWidget {
   QString Cells(int Col, int Row) const { return Store.Cell(Col, Row); }
   // Stores Text in cell (Col, Row), also beyond the counts. Throws EGridError if negative.
   void SetCells(int Col, int Row, const QString& Text);
-  // The text of cell (Col, Row) without copying it: valid until the cells next change.
-  TTextView CellText(int Col, int Row) const { return Store.CellText(Col, Row); }
   // Empties every cell and puts Table's cells in place, its row 0 at grid row FirstRow.
   void ReplaceCells(TCellTable Table, int FirstRow) noexcept;
 
