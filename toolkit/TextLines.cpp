@@ -38,23 +38,3 @@ void TTextLines::Split(Unit* Begin, std::size_t Units) {
   if (LineStart < Begin + Text.Units())
     Starts.push_back(static_cast<std::uint64_t>(LineStart - Begin));
 }
-
-std::size_t TTextLines::End(std::size_t Index) const noexcept {
-  if (Text.Form() == TTextForm::Utf8)
-    return EndIn(static_cast<const char*>(Text.View(0, 0).Data), Index);
-  return EndIn(static_cast<const char16_t*>(Text.View(0, 0).Data), Index);
-}
-
-template <typename Unit>
-std::size_t TTextLines::EndIn(const Unit* Begin, std::size_t Index) const noexcept {
-  const std::size_t Start = Starts[Index];
-  std::size_t End = Index + 1 < Starts.size() ? Starts[Index + 1] : Text.Units();
-  // Lines hold no CR or LF, so whatever of them ends the span is the break.
-  if (End > Start && Begin[End - 1] == Unit('\n')) {
-    --End;
-    if (End > Start && Begin[End - 1] == Unit('\r')) --End;
-  } else if (End > Start && Begin[End - 1] == Unit('\r')) {
-    --End;
-  }
-  return End;
-}

@@ -36,3 +36,24 @@ class TTextLines {
   TTextBuffer Text;
   std::vector<std::uint64_t> Starts;
 };
+
+// Inline: asked for once a row whenever a row's cells are read.
+inline std::size_t TTextLines::End(std::size_t Index) const noexcept {
+  if (Text.Form() == TTextForm::Utf8)
+    return EndIn(static_cast<const char*>(Text.View(0, 0).Data), Index);
+  return EndIn(static_cast<const char16_t*>(Text.View(0, 0).Data), Index);
+}
+
+template <typename Unit>
+inline std::size_t TTextLines::EndIn(const Unit* Begin, std::size_t Index) const noexcept {
+  const std::size_t Start = Starts[Index];
+  std::size_t End = Index + 1 < Starts.size() ? Starts[Index + 1] : Text.Units();
+  // Lines hold no CR or LF, so whatever of them ends the span is the break.
+  if (End > Start && Begin[End - 1] == Unit('\n')) {
+    --End;
+    if (End > Start && Begin[End - 1] == Unit('\r')) --End;
+  } else if (End > Start && Begin[End - 1] == Unit('\r')) {
+    --End;
+  }
+  return End;
+}
