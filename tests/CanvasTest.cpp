@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <cmath>
 
+#include "tests/TestFiles.h"
 #include "toolkit/StringGrid.h"
 
 namespace {

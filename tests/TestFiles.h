@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -35,4 +36,9 @@ inline std::string Utf16Bytes(const QString& Text, bool BigEndian) {
     Bytes += BigEndian ? Low : High;
   }
   return Bytes;
+}
+
+// Test output shows text as text rather than as bytes.
+inline void PrintTo(const QString& Text, std::ostream* Out) {
+  *Out << Text.toStdString();
 }
