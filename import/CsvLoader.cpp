@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
-#include <cstring>
-#include <new>
 
 #include "toolkit/CellTable.h"
 #include "toolkit/StringList.h"

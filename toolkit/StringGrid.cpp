@@ -166,15 +166,23 @@ void TStringGrid::ReplaceCells(TCellTable Table, int FirstRow) noexcept {
   LayoutChanged();
 }
 
-int TStringGrid::ColWidths(int Col) const {
+void TStringGrid::CheckColumn(int Col) const {
   if (Col < 0 || Col >= Cols)
     throw EGridError(QStringLiteral("Grid index out of range (%1)").arg(Col));
+}
+
+void TStringGrid::CheckWidth(int Width) {
+  if (Width < 0)
+    throw EGridError(QStringLiteral("Column width must not be negative (%1)").arg(Width));
+}
+
+int TStringGrid::ColWidths(int Col) const {
+  CheckColumn(Col);
   return Widths[static_cast<std::size_t>(Col)];
 }
 
 int TStringGrid::WidestText(int Col) const {
-  if (Col < 0 || Col >= Cols)
-    throw EGridError(QStringLiteral("Grid index out of range (%1)").arg(Col));
+  CheckColumn(Col);
   if (WidestGeneration != Generation) {
     Widest.assign(static_cast<std::size_t>(Cols), 0);
     Store.ForEachCell(
@@ -189,10 +197,8 @@ int TStringGrid::WidestText(int Col) const {
 }
 
 void TStringGrid::SetColWidths(int Col, int Width) {
-  if (Col < 0 || Col >= Cols)
-    throw EGridError(QStringLiteral("Grid index out of range (%1)").arg(Col));
-  if (Width < 0)
-    throw EGridError(QStringLiteral("Column width must not be negative (%1)").arg(Width));
+  CheckColumn(Col);
+  CheckWidth(Width);
   Widths[static_cast<std::size_t>(Col)] = Width;
   if (UpdateDepth > 0)
     Stale = true;
@@ -201,8 +207,7 @@ void TStringGrid::SetColWidths(int Col, int Width) {
 }
 
 void TStringGrid::SetDefaultColWidth(int Width) {
-  if (Width < 0)
-    throw EGridError(QStringLiteral("Column width must not be negative (%1)").arg(Width));
+  CheckWidth(Width);
   DefaultWidth = Width;
   std::fill(Widths.begin(), Widths.end(), Width);
   ApplyWidths();

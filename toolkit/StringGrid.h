@@ -89,6 +89,8 @@ class TStringGrid : public QWidget {
 
  private:
   friend class TGridModel;
+  void CheckColumn(int Col) const;    // throws EGridError unless 0 <= Col < ColCount
+  static void CheckWidth(int Width);  // throws EGridError for a negative width
   void LayoutChanged();
   void ApplyWidths();
   void ApplyFont();

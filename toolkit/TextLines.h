@@ -24,8 +24,6 @@ class TTextLines {
   }
   TTextBuffer& Buffer() noexcept { return Text; }
   const TTextBuffer& Buffer() const noexcept { return Text; }
-  // Hands the line offsets over to a consumer; this object keeps none.
-  std::vector<std::uint64_t> TakeStarts() noexcept { return std::move(Starts); }
 
  private:
   template <typename Unit>

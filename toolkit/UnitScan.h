@@ -76,21 +76,6 @@ inline void ForEachMatch(Unit* First, Unit* Last, Callback&& OnMatch,
 #endif
 }
 
-// First unit in [First, Last) equal to any of Wanted, or Last. Reads up to ReadAhead bytes
-// past Last.
-template <typename Unit, typename... Targets>
-inline Unit* FindAny(Unit* First, Unit* Last, Targets... Wanted) noexcept {
-  Unit* Found = Last;
-  ForEachMatch(
-      First, Last,
-      [&](Unit* Position) {
-        Found = Position;
-        return false;
-      },
-      Wanted...);
-  return Found;
-}
-
 // How many units in [First, Last) equal Wanted.
 template <typename Unit>
 inline std::size_t Count(const Unit* First, const Unit* Last, Unit Wanted) noexcept {
