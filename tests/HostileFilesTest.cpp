@@ -25,11 +25,13 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "import/CsvLoader.h"
 #include "tests/TestFiles.h"
 #include "tests/fuzz/CsvReference.h"
 #include "toolkit/Errors.h"
+#include "toolkit/Parallel.h"
 #include "toolkit/StringGrid.h"
 
 namespace {
@@ -40,27 +42,36 @@ struct TReadTrap {
   std::atomic<bool> Armed{false};
   dev_t Device = 0;
   ino_t Inode = 0;
-  int Calls = 0;
+  std::atomic<int> Calls{0};
   // Does the read's work for call number Call (from 0) on the chosen file.
-  std::function<ssize_t(int Descriptor, void* Buffer, std::size_t Count, int Call)> Read;
+  std::function<ssize_t(int Descriptor, void* Buffer, std::size_t Count, off_t Offset, int Call)>
+      Read;
 };
 TReadTrap Trap;
 
-ssize_t RealRead(int Descriptor, void* Buffer, std::size_t Count) {
-  return syscall(SYS_read, Descriptor, Buffer, Count);
+ssize_t RealRead(int Descriptor, void* Buffer, std::size_t Count, off_t Offset) {
+  return syscall(SYS_pread64, Descriptor, Buffer, Count, Offset);
 }
 
-}  // namespace
-
-// Takes the place of the C library's read for the whole test program, the loader included.
-extern "C" ssize_t read(int Descriptor, void* Buffer, std::size_t Count) {
+ssize_t TrappedRead(int Descriptor, void* Buffer, std::size_t Count, off_t Offset) {
   if (Trap.Armed.load()) {
     struct stat Status;
     if (fstat(Descriptor, &Status) == 0 && Status.st_dev == Trap.Device &&
         Status.st_ino == Trap.Inode)
-      return Trap.Read(Descriptor, Buffer, Count, Trap.Calls++);
+      return Trap.Read(Descriptor, Buffer, Count, Offset, Trap.Calls++);
   }
-  return RealRead(Descriptor, Buffer, Count);
+  return RealRead(Descriptor, Buffer, Count, Offset);
+}
+
+}  // namespace
+
+// Take the place of the C library's positional reads for the whole test program, the loader
+// included.
+extern "C" ssize_t pread(int Descriptor, void* Buffer, std::size_t Count, off_t Offset) {
+  return TrappedRead(Descriptor, Buffer, Count, Offset);
+}
+extern "C" ssize_t pread64(int Descriptor, void* Buffer, std::size_t Count, off_t Offset) {
+  return TrappedRead(Descriptor, Buffer, Count, Offset);
 }
 
 namespace {
@@ -392,7 +403,7 @@ struct TChangeCase {
   const char* Name;
   // Does read number Call of the file at Path: reads into Buffer and changes the file.
   std::function<ssize_t(const QString& Path, int Descriptor, void* Buffer, std::size_t Count,
-                        int Call)>
+                        off_t Offset, int Call)>
       Read;
   // Whether the load must show the file's final content rather than its first; or the cause
   // of the error it must give.
@@ -408,29 +419,33 @@ void Append(const QString& Path, std::string_view Bytes) {
 
 const TChangeCase ChangeCases[] = {
     {"Grows",
-     [](const QString& Path, int Descriptor, void* Buffer, std::size_t Count, int Call) {
-       const ssize_t Got = RealRead(Descriptor, Buffer, Count);
+     [](const QString& Path, int Descriptor, void* Buffer, std::size_t Count, off_t Offset,
+        int Call) {
+       const ssize_t Got = RealRead(Descriptor, Buffer, Count, Offset);
        if (Call == 0) Append(Path, Sample() + Sample() + "end,of,growth");
        return Got;
      },
      true, nullptr},
     {"Shrinks",
-     [](const QString& Path, int Descriptor, void* Buffer, std::size_t Count, int Call) {
-       const ssize_t Got = RealRead(Descriptor, Buffer, Call == 0 ? Count / 2 : Count);
+     [](const QString& Path, int Descriptor, void* Buffer, std::size_t Count, off_t Offset,
+        int Call) {
+       const ssize_t Got = RealRead(Descriptor, Buffer, Call == 0 ? Count / 2 : Count, Offset);
        if (Call == 0) truncate(QFile::encodeName(Path).constData(), static_cast<off_t>(Count / 3));
        return Got;
      },
      true, nullptr},
     {"Vanishes",
-     [](const QString& Path, int Descriptor, void* Buffer, std::size_t Count, int Call) {
-       const ssize_t Got = RealRead(Descriptor, Buffer, Call == 0 ? Count / 2 : Count);
+     [](const QString& Path, int Descriptor, void* Buffer, std::size_t Count, off_t Offset,
+        int Call) {
+       const ssize_t Got = RealRead(Descriptor, Buffer, Call == 0 ? Count / 2 : Count, Offset);
        if (Call == 0) std::remove(QFile::encodeName(Path).constData());
        return Got;
      },
      false, nullptr},
     {"IsReplaced",
-     [](const QString& Path, int Descriptor, void* Buffer, std::size_t Count, int Call) {
-       const ssize_t Got = RealRead(Descriptor, Buffer, Call == 0 ? Count / 2 : Count);
+     [](const QString& Path, int Descriptor, void* Buffer, std::size_t Count, off_t Offset,
+        int Call) {
+       const ssize_t Got = RealRead(Descriptor, Buffer, Call == 0 ? Count / 2 : Count, Offset);
        if (Call == 0) {
          const QString Other = Path + ".new";
          Append(Other, "other,file\nentirely,\n");
@@ -440,35 +455,40 @@ const TChangeCase ChangeCases[] = {
      },
      false, nullptr},
     {"KeepsChanging",
-     [](const QString& Path, int Descriptor, void* Buffer, std::size_t Count, int) {
-       const ssize_t Got = RealRead(Descriptor, Buffer, Count);
+     [](const QString& Path, int Descriptor, void* Buffer, std::size_t Count, off_t Offset, int) {
+       const ssize_t Got = RealRead(Descriptor, Buffer, Count, Offset);
        Append(Path, "one,more,line\n");
        return Got;
      },
      false, "The file kept changing while it was read"},
     {"ReadFails",
-     [](const QString&, int Descriptor, void* Buffer, std::size_t Count, int Call) -> ssize_t {
-       if (Call == 0) return RealRead(Descriptor, Buffer, Count / 2);
+     [](const QString&, int Descriptor, void* Buffer, std::size_t Count, off_t Offset,
+        int Call) -> ssize_t {
+       if (Call == 0) return RealRead(Descriptor, Buffer, Count / 2, Offset);
        errno = EIO;
        return -1;
      },
      false, "Input/output error"},
     {"ReadIsInterrupted",
-     [](const QString&, int Descriptor, void* Buffer, std::size_t Count, int Call) -> ssize_t {
-       if (Call != 0) return RealRead(Descriptor, Buffer, Count);
+     [](const QString&, int Descriptor, void* Buffer, std::size_t Count, off_t Offset,
+        int Call) -> ssize_t {
+       if (Call != 0) return RealRead(Descriptor, Buffer, Count, Offset);
        errno = EINTR;
        return -1;
      },
      false, nullptr},
 };
 
-class ChangingFile : public HostileFile, public testing::WithParamInterface<TChangeCase> {
+// Large files are read in shares on several threads; the same changes must be caught there.
+class ChangingFile : public HostileFile,
+                     public testing::WithParamInterface<std::tuple<TChangeCase, std::size_t>> {
  protected:
   void TearDown() override { Trap.Armed = false; }
 };
 
 TEST_P(ChangingFile, GivesOneConsistentStateOrAClearError) {
-  const TChangeCase& Case = GetParam();
+  const auto& [Case, Shares] = GetParam();
+  const Parallel::TFixedShares Fixed(Shares);
   const std::string Original = Sample();
   const QString Path = Dir.Write("zelk.csv", Original);
   struct stat Status;
@@ -476,8 +496,8 @@ TEST_P(ChangingFile, GivesOneConsistentStateOrAClearError) {
   Trap.Device = Status.st_dev;
   Trap.Inode = Status.st_ino;
   Trap.Calls = 0;
-  Trap.Read = [&](int Descriptor, void* Buffer, std::size_t Count, int Call) {
-    return Case.Read(Path, Descriptor, Buffer, Count, Call);
+  Trap.Read = [&](int Descriptor, void* Buffer, std::size_t Count, off_t Offset, int Call) {
+    return Case.Read(Path, Descriptor, Buffer, Count, Offset, Call);
   };
   Trap.Armed = true;
 
@@ -502,7 +522,11 @@ TEST_P(ChangingFile, GivesOneConsistentStateOrAClearError) {
             "");
 }
 
-INSTANTIATE_TEST_SUITE_P(All, ChangingFile, testing::ValuesIn(ChangeCases),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(All, ChangingFile,
+                         testing::Combine(testing::ValuesIn(ChangeCases), testing::Values(1, 3)),
+                         [](const auto& Info) {
+                           return std::string(std::get<0>(Info.param).Name) + "In" +
+                                  std::to_string(std::get<1>(Info.param)) + "Shares";
+                         });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "import/CsvLoader.h"
 #include "tests/TestFiles.h"
 #include "toolkit/Errors.h"
+#include "toolkit/Parallel.h"
 #include "toolkit/StringGrid.h"
 
 namespace {
@@ -132,12 +133,18 @@ int WidestByCell(const TStringGrid& Grid, int Col) {
   return Widest;
 }
 
-TEST(StringGrid, WidestTextIsTheWidestOfEveryRowAndFollowsChanges) {
+// Large grids are measured in shares of rows on several threads; cells beyond plain Latin are
+// left to the grid's own thread.
+class WidestText : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(WidestText, IsTheWidestOfEveryRowAndFollowsChanges) {
+  const Parallel::TFixedShares Fixed(GetParam());
   TScratchDir Dir;
   TStringGrid Grid;
   LoadCsvIntoGrid(Dir.Write("w.csv",
                             "id,name,note\n1,Zoë,short\n22,WWWWWWWW,\"quoted, comma\"\n"
-                            "333,\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D,n\xC3\xA0\xCC\x80\n\n"),
+                            "333,\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D,n\xC3\xA0\xCC\x80\n\n"
+                            "\"\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\",x,y\n"),
                   Grid);
   Grid.SetColCount(4);
   const auto ExpectAllColumns = [&](const char* When) {
@@ -147,6 +154,7 @@ TEST(StringGrid, WidestTextIsTheWidestOfEveryRowAndFollowsChanges) {
   ExpectAllColumns("loaded");
   EXPECT_GT(Grid.WidestText(1), Grid.Canvas().TextWidth(QStringLiteral("WWWWWWW")));
   EXPECT_EQ(Grid.WidestText(3), 0);
+  EXPECT_EQ(Grid.WidestText(0), Grid.Canvas().TextWidth(u"\u2014\u2014\u2014\u2014"_qs));
 
   Grid.SetCells(2, 0, QStringLiteral("a header much wider than any field"));
   ExpectAllColumns("header written");
@@ -158,5 +166,7 @@ TEST(StringGrid, WidestTextIsTheWidestOfEveryRowAndFollowsChanges) {
   ExpectAllColumns("font changed");
   EXPECT_THROW(Grid.WidestText(4), EGridError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, WidestText, testing::Values(1, 2, 3, 7));
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "tests/TestFiles.h"
 #include "toolkit/Errors.h"
+#include "toolkit/Parallel.h"
 #include "toolkit/StringList.h"
 
 namespace {
@@ -29,6 +30,16 @@ class LineSplitting : public testing::TestWithParam<TLinesCase> {};
 
 TEST_P(LineSplitting, GivesTheLinesOfTheRules) {
   EXPECT_EQ(ReadLines(GetParam().Bytes), GetParam().Lines);
+}
+
+// Large files are read, checked and split in shares on several threads. Cutting these small
+// texts into shares of every size puts the cuts between any two bytes: inside characters, CR
+// LF pairs and runs of invalid bytes, and on both sides of a NUL.
+TEST_P(LineSplitting, GivesTheSameLinesCutIntoShares) {
+  for (std::size_t Shares = 2; Shares <= 9; ++Shares) {
+    const Parallel::TFixedShares Fixed(Shares);
+    EXPECT_EQ(ReadLines(GetParam().Bytes), GetParam().Lines) << Shares << " shares";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,6 +76,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x81\x8D\x8F\x90\x9D",
                    {u"\u0081\u008D\u008F\u0090\u009D"_qs}},
         TLinesCase{"OneInvalidByteMakesAllWindows1252", "\xC3\xA9\xFF", {u"Ã©ÿ"_qs}},
+        TLinesCase{"SequenceCutShort",
+                   "ab\xE2\x82"
+                   "cd",
+                   {u"abâ‚cd"_qs}},
+        TLinesCase{"StrayContinuationBytes",
+                   "a\x80\x80\x80\x80"
+                   "b",
+                   {u"a€€€€b"_qs}},
         TLinesCase{"BomOnly", "\xEF\xBB\xBF", {}}, TLinesCase{"Utf16BomOnly", "\xFF\xFE", {}},
         TLinesCase{"SecondBomIsText", "\xEF\xBB\xBF\xEF\xBB\xBFx", {u"\uFEFFx"_qs}},
         TLinesCase{"BomLessNoMarkSkipped", "\xEF\xBB", {u"ï»"_qs}},

@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -17,19 +16,8 @@ bool MayCache(char16_t Unit) {
 
 }  // namespace
 
-void TCanvas::SetFont(const QFont& Font) {
-  if (Font == CurrentFont) return;
-  CurrentFont = Font;
-  HaveAdvances = false;
-  Measured.clear();
-}
-
-int TCanvas::TextWidth(const QString& Text) const {
-  return TextWidth(TTextView::Of(Text));
-}
-
-void TCanvas::TakeAdvances() const {
-  const QFontMetricsF Metrics(CurrentFont);
+TAdvanceWidths::TAdvanceWidths(const QFont& Font) {
+  const QFontMetricsF Metrics(Font);
   for (char16_t Unit = 0; Unit < CachedLimit; ++Unit) {
     Advances[Unit] = Uncached;
     if (!MayCache(Unit)) continue;
@@ -41,19 +29,22 @@ void TCanvas::TakeAdvances() const {
   for (char16_t Unit = 0; Unit < Ascii.size(); ++Unit)
     Ascii[Unit] =
         Advances[Unit] == Uncached ? 1 : static_cast<std::uint64_t>(Advances[Unit]) << UncachedBits;
-  SkippedInTable = 0xFFFF;
-  HaveAdvances = true;
 }
 
-int TCanvas::TextWidthInGeneral(TTextView Text, int Skipped) const {
-  if (Text.IsEmpty()) return 0;
-  if (!HaveAdvances) TakeAdvances();
+TAdvanceWidths TAdvanceWidths::Skipping(char16_t Unit) const noexcept {
+  TAdvanceWidths Result = *this;
+  Result.Skipped = Unit;
+  if (Unit < Ascii.size()) Result.Ascii[Unit] = 0;
+  return Result;
+}
+
+int TAdvanceWidths::GeneralWidth(TTextView Text) const noexcept {
   std::int64_t Width64 = 0;
   if (Text.Form == TTextForm::Utf8) {
-    const auto* const First = static_cast<const unsigned char*>(Text.Data);
-    const auto* const Last = First + Text.Units;
+    const auto* Byte = static_cast<const unsigned char*>(Text.Data);
+    const auto* const Last = Byte + Text.Units;
     std::int32_t Flags = 0;  // negative once an uncached character was added
-    for (const auto* Byte = First; Byte != Last;) {
+    while (Byte != Last) {
       const unsigned Lead = *Byte;
       std::int32_t Step;
       if (static_cast<int>(Lead) == Skipped) {
@@ -67,22 +58,44 @@ int TCanvas::TextWidthInGeneral(TTextView Text, int Skipped) const {
         Step = Advances[((Lead & 0x1F) << 6) | (Byte[1] & 0x3F)];
         Byte += 2;
       } else {
-        return MeasureFully(Text, Skipped);
+        return -1;
       }
       Flags |= Step;
       Width64 += Step;
     }
-    if (Flags < 0) return MeasureFully(Text, Skipped);
-    return FromFixed(Width64);
+    return Flags < 0 ? -1 : FromFixed(Width64);
   }
   for (const char16_t Unit : Text.Utf16()) {
     const std::int32_t Step = static_cast<int>(Unit) == Skipped ? 0
                               : Unit < CachedLimit              ? Advances[Unit]
                                                                 : Uncached;
-    if (Step < 0) return MeasureFully(Text, Skipped);
+    if (Step < 0) return -1;
     Width64 += Step;
   }
   return FromFixed(Width64);
+}
+
+void TCanvas::SetFont(const QFont& Font) {
+  if (Font == CurrentFont) return;
+  CurrentFont = Font;
+  Plain.reset();
+  PlainSkipping.reset();
+  Measured.clear();
+}
+
+int TCanvas::TextWidth(const QString& Text) const {
+  return TextWidth(TTextView::Of(Text));
+}
+
+TAdvanceWidths TCanvas::AdvanceWidths(int Skipped) const {
+  return Widths(Skipped);
+}
+
+const TAdvanceWidths& TCanvas::MakeWidths(int Skipped) const {
+  if (!Plain) Plain.emplace(CurrentFont);
+  if (Skipped < 0) return *Plain;
+  PlainSkipping = Plain->Skipping(static_cast<char16_t>(Skipped));
+  return *PlainSkipping;
 }
 
 int TCanvas::MeasureFully(TTextView Text, int Skipped) const {

@@ -5,10 +5,45 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 
 #include "toolkit/TextBuffer.h"
+
+// Widths of texts in one font that are plain sums of cached character advances: text of Latin
+// characters, which the font is set up to measure exactly that way (no kerning, no shaping of
+// simple scripts). Immutable once made, so any number of threads may share one.
+class TAdvanceWidths {
+ public:
+  // The cached widths of Font, none skipped.
+  explicit TAdvanceWidths(const QFont& Font);
+  // The same widths less every unit equal to Unit.
+  TAdvanceWidths Skipping(char16_t Unit) const noexcept;
+
+  // Width in pixels of Text less every unit equal to the skipped one, or -1 when Text holds a
+  // character that must be measured in full, with its neighbours.
+  int Width(TTextView Text) const noexcept;
+
+ private:
+  friend class TCanvas;
+  // Characters below this are candidates for the cache.
+  static constexpr char16_t CachedLimit = 0x180;
+  static constexpr std::int32_t Uncached = -1;
+  // ASCII advances are shifted past a count of uncached characters; the sum of up to
+  // AsciiRunLimit of them cannot overflow into the advance.
+  static constexpr int UncachedBits = 20;
+  static constexpr std::uint64_t UncachedMask = (std::uint64_t{1} << UncachedBits) - 1;
+  static constexpr std::size_t AsciiRunLimit = UncachedMask;
+
+  int AsciiWidth(TTextView Text) const noexcept;    // -1 unless Text is plain cached ASCII
+  int GeneralWidth(TTextView Text) const noexcept;  // any other text
+  static int FromFixed(std::int64_t Width64) noexcept {
+    return static_cast<int>((Width64 + 63) / 64);
+  }
+
+  int Skipped = -1;                                  // none when negative
+  std::array<std::int32_t, CachedLimit> Advances{};  // in 1/64 pixel, or Uncached
+  std::array<std::uint64_t, 128> Ascii{};            // shifted advances; 0 for Skipped
+};
 
 // Text measurement in one font. A width is the whole number of pixels the text needs when
 // drawn: its exact advance rounded up, so text drawn into that many pixels is never cut off.
@@ -22,76 +57,42 @@ class TCanvas {
 
   // Width in pixels of Text drawn in the font; 0 for empty text.
   int TextWidth(const QString& Text) const;
-  // The same for borrowed text. Text of plain Latin characters is measured from cached
-  // character advances, which the font is set up to make exact (no kerning, no shaping of
-  // simple scripts); anything else is measured in full.
+  // The same for borrowed text.
   int TextWidth(TTextView Text) const;
   // Width of Text less every unit equal to Skipped, without building that text.
   int TextWidthWithout(TTextView Text, char16_t Skipped) const;
+  // The cached widths that TextWidthWithout(Text, Skipped) starts from (none skipped when
+  // Skipped is negative), for measuring on other threads: a canvas itself is not thread-safe.
+  TAdvanceWidths AdvanceWidths(int Skipped) const;
 
  private:
-  // Characters below this are candidates for the cached path.
-  static constexpr char16_t CachedLimit = 0x180;
-  static constexpr std::int32_t Uncached = -1;  // must be measured with its neighbours
-
-  // ASCII advances shifted past a count of uncached characters; the sum of up to
-  // AsciiRunLimit of them cannot overflow into the advance.
-  static constexpr int UncachedBits = 20;
-  static constexpr std::uint64_t UncachedMask = (std::uint64_t{1} << UncachedBits) - 1;
-  static constexpr std::size_t AsciiRunLimit = UncachedMask;
-
-  void TakeAdvances() const;  // fills Advances and Ascii
-  // The cached path for any text, leaving out units equal to Skipped (none when negative).
-  int TextWidthInGeneral(TTextView Text, int Skipped = -1) const;
+  int Measure(TTextView Text, int Skipped) const;
+  const TAdvanceWidths& Widths(int Skipped) const;
+  const TAdvanceWidths& MakeWidths(int Skipped) const;
   int MeasureFully(TTextView Text, int Skipped) const;
-  static int FromFixed(std::int64_t Width64) noexcept {
-    return static_cast<int>((Width64 + 63) / 64);
-  }
 
   QFont CurrentFont;
-  mutable bool HaveAdvances = false;
-  mutable std::array<std::int32_t, CachedLimit> Advances{};
-  using TAsciiTable = std::array<std::uint64_t, 128>;
-  static int AsciiWidth(TTextView Text, const TAsciiTable& Table) noexcept;
-  mutable TAsciiTable Ascii{};
-  mutable TAsciiTable AsciiSkipping{};  // Ascii with the advance of SkippedInTable at 0
-  mutable char16_t SkippedInTable = 0xFFFF;
+  mutable std::optional<TAdvanceWidths> Plain;
+  mutable std::optional<TAdvanceWidths> PlainSkipping;  // Plain less one unit
   mutable QHash<QString, int> Measured;
 };
 
-// Inline: fitting calls this for every cell of a column, millions of times. Most cells are
+// Inline: fitting calls these for every cell of a column, millions of times. Most cells are
 // short and plain ASCII: one lookup and one add a byte, with the count of uncached characters
 // riding in the low bits of the sum. Anything else takes the general path.
-inline int TCanvas::TextWidth(TTextView Text) const {
-  if (HaveAdvances) {
-    const int Width = AsciiWidth(Text, Ascii);
-    if (Width >= 0) return Width;
-  }
-  return TextWidthInGeneral(Text);
+inline int TAdvanceWidths::Width(TTextView Text) const noexcept {
+  const int Width = AsciiWidth(Text);
+  return Width >= 0 ? Width : GeneralWidth(Text);
 }
 
-inline int TCanvas::TextWidthWithout(TTextView Text, char16_t Skipped) const {
-  if (HaveAdvances && Skipped < 0x80) {
-    if (SkippedInTable != Skipped) {
-      AsciiSkipping = Ascii;
-      AsciiSkipping[Skipped] = 0;
-      SkippedInTable = Skipped;
-    }
-    const int Width = AsciiWidth(Text, AsciiSkipping);
-    if (Width >= 0) return Width;
-  }
-  return TextWidthInGeneral(Text, Skipped);
-}
-
-// Width of plain ASCII text from a table of shifted advances, or -1 for any other text.
-inline int TCanvas::AsciiWidth(TTextView Text, const TAsciiTable& Table) noexcept {
+inline int TAdvanceWidths::AsciiWidth(TTextView Text) const noexcept {
   if (Text.Units > AsciiRunLimit) return -1;
   std::uint64_t Sum = 0;
   unsigned Seen = 0;
   const auto AddAll = [&](const auto* Unit, const auto* Last) {
     for (; Unit != Last; ++Unit) {
       Seen |= *Unit;
-      Sum += Table[*Unit & 0x7F];
+      Sum += Ascii[*Unit & 0x7F];
     }
   };
   if (Text.Form == TTextForm::Utf8) {
@@ -103,4 +104,26 @@ inline int TCanvas::AsciiWidth(TTextView Text, const TAsciiTable& Table) noexcep
   }
   if (Seen >= 0x80 || (Sum & UncachedMask) != 0) return -1;
   return FromFixed(static_cast<std::int64_t>(Sum >> UncachedBits));
+}
+
+inline int TCanvas::TextWidth(TTextView Text) const {
+  return Measure(Text, -1);
+}
+
+inline int TCanvas::TextWidthWithout(TTextView Text, char16_t Skipped) const {
+  return Measure(Text, Skipped);
+}
+
+inline int TCanvas::Measure(TTextView Text, int Skipped) const {
+  const int Width = Widths(Skipped).Width(Text);
+  return Width >= 0 ? Width : MeasureFully(Text, Skipped);
+}
+
+inline const TAdvanceWidths& TCanvas::Widths(int Skipped) const {
+  if (Skipped < 0) {
+    if (Plain) return *Plain;
+  } else if (PlainSkipping && PlainSkipping->Skipped == Skipped) {
+    return *PlainSkipping;
+  }
+  return MakeWidths(Skipped);
 }

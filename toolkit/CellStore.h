@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -15,15 +16,16 @@ class TCellStore {
  public:
   // Text of cell (Col, Row). Throws EGridError for a negative index.
   QString Cell(int Col, int Row) const;
-  // Calls Visit(Col, Row, Text, Deleted) for the cells of columns below Cols and rows below
-  // Rows, in the order they lie in memory; cells that are sure to be empty may be left out.
-  // A cell's text is Text less every unit equal to Deleted, when Deleted is given.
+  // Calls Visit(Col, Row, Text, Deleted) for the cells of columns below Cols and rows from
+  // FirstRow to before LastRow, in the order they lie in memory; cells that are sure to be
+  // empty may be left out. A cell's text is Text less every unit equal to Deleted, when
+  // Deleted is given. Threads may visit at once.
   template <typename Visitor>
-  void ForEachCell(int Cols, int Rows, Visitor&& Visit) const {
+  void ForEachCell(int Cols, int FirstRow, int LastRow, Visitor&& Visit) const {
     const std::optional<char16_t> TableDeletes = Table.Deleted();
     if (!Written.empty()) {
       // Hand-written cells are few and have no order; look every cell up.
-      for (int Row = 0; Row < Rows; ++Row)
+      for (int Row = FirstRow; Row < LastRow; ++Row)
         for (int Col = 0; Col < Cols; ++Col) {
           const auto Found = Written.find(Key(Col, Row));
           if (Found != Written.end())
@@ -36,13 +38,17 @@ class TCellStore {
         }
       return;
     }
-    if (Rows <= TableRow || Cols <= 0) return;
-    Table.ForEachCell(static_cast<std::size_t>(Cols), 0, static_cast<std::size_t>(Rows - TableRow),
+    FirstRow = std::max(FirstRow, TableRow);
+    if (LastRow <= FirstRow || Cols <= 0) return;
+    Table.ForEachCell(static_cast<std::size_t>(Cols), static_cast<std::size_t>(FirstRow - TableRow),
+                      static_cast<std::size_t>(LastRow - TableRow),
                       [&](std::size_t Col, std::size_t Row, TTextView Text) {
                         Visit(static_cast<int>(Col), static_cast<int>(Row) + TableRow, Text,
                               TableDeletes);
                       });
   }
+  // The unit that loaded cells hold in their pieces but not in their text.
+  char16_t Deleted() const noexcept { return Table.Deleted(); }
   // Stores Text in cell (Col, Row). Throws EGridError for a negative index.
   void SetCell(int Col, int Row, const QString& Text);
   // Empties every cell, then puts Table's cells in place with its row 0 at grid row FirstRow.

@@ -4,11 +4,14 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "toolkit/Errors.h"
+#include "toolkit/Parallel.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZELK_PLAIN_HEAP 1
@@ -79,24 +82,46 @@ TLargeBlock::~TLargeBlock() {
 
 namespace {
 
-// Reads through Read(Buffer, Count) -> bytes read (0 at the end) into a block of at least
-// ExpectedSize + Slack bytes, growing it if the file turns out longer than it said.
-template <typename ReadFn>
-TFileBytes ReadAll(std::size_t ExpectedSize, std::size_t Slack, ReadFn Read) {
+// Reads through ReadAt(Buffer, Count, Offset) -> bytes read (0 at the end) into a block of at
+// least ExpectedSize + Slack bytes. The expected bytes are read in shares on several threads:
+// copying a large file out of the system's cache is most of a load's time, and it spreads over
+// the cores. Whatever lies past them (a file that grew) or is missing from them (one that
+// shrank) is then read in order from where the content stops being whole.
+template <typename ReadAtFn>
+TFileBytes ReadAll(std::size_t ExpectedSize, std::size_t Slack, ReadAtFn ReadAt) {
   TFileBytes Result;
   std::size_t Capacity = ExpectedSize;
   Result.Block = TLargeBlock(Capacity + Slack);
+
+  const std::size_t Shares = Parallel::SharesFor(ExpectedSize, Parallel::BytesPerShare);
+  std::vector<std::size_t> Filled(Shares, 0);
+  Parallel::ForEachShare(Shares, [&](std::size_t Share) {
+    const std::size_t Start = Parallel::ShareStart(ExpectedSize, Shares, Share);
+    const std::size_t End = Parallel::ShareStart(ExpectedSize, Shares, Share + 1);
+    char* const Base = static_cast<char*>(Result.Block.Get());
+    std::size_t& Got = Filled[Share];
+    while (Start + Got < End) {
+      const std::size_t Now = ReadAt(Base + Start + Got, End - Start - Got, Start + Got);
+      if (Now == 0) break;
+      Got += Now;
+    }
+  });
+  for (std::size_t Share = 0; Share < Shares; ++Share) {
+    Result.Size += Filled[Share];
+    if (Result.Size < Parallel::ShareStart(ExpectedSize, Shares, Share + 1)) break;
+  }
+
   for (;;) {
     char* Base = static_cast<char*>(Result.Block.Get());
     if (Result.Size < Capacity) {
-      const std::size_t Got = Read(Base + Result.Size, Capacity - Result.Size);
+      const std::size_t Got = ReadAt(Base + Result.Size, Capacity - Result.Size, Result.Size);
       if (Got == 0) break;
       Result.Size += Got;
       continue;
     }
     // Full: the file either ends here or grew after its size was taken.
     char Probe[65536];
-    const std::size_t Got = Read(Probe, sizeof Probe);
+    const std::size_t Got = ReadAt(Probe, sizeof Probe, Result.Size);
     if (Got == 0) break;
     const std::size_t Grown = Capacity + std::max(Capacity / 2, sizeof Probe);
     TLargeBlock Bigger(Grown + Slack);
@@ -145,11 +170,19 @@ TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
   if (GetFileType(File) != FILE_TYPE_DISK) throw EFileOpenError(FileName, NotRegularFile);
   if (!GetFileSizeEx(File, &Size)) throw EFileOpenError(FileName, SystemMessage(GetLastError()));
   return ReadAll(static_cast<std::size_t>(Size.QuadPart), Slack,
-                 [&](char* Buffer, std::size_t Count) -> std::size_t {
+                 [&](char* Buffer, std::size_t Count, std::size_t Offset) -> std::size_t {
+                   // An offset on a handle opened for ordinary reads makes the read positional,
+                   // so that readers of different shares do not move each other's place.
+                   OVERLAPPED At{};
+                   At.Offset = static_cast<DWORD>(Offset);
+                   At.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(Offset) >> 32);
                    DWORD Got = 0;
                    const DWORD Ask = static_cast<DWORD>(std::min<std::size_t>(Count, 1u << 30));
-                   if (!ReadFile(File, Buffer, Ask, &Got, nullptr))
-                     throw EFileOpenError(FileName, SystemMessage(GetLastError()));
+                   if (!ReadFile(File, Buffer, Ask, &Got, &At)) {
+                     const DWORD Code = GetLastError();
+                     if (Code == ERROR_HANDLE_EOF) return 0;
+                     throw EFileOpenError(FileName, SystemMessage(Code));
+                   }
                    return Got;
                  });
 }
@@ -213,23 +246,20 @@ TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
     // start again; chasing a writer that never stops would never end. Files that report no
     // size, as some system files do, are read to their end.
     const auto Size = static_cast<std::size_t>(Before.st_size);
-    std::size_t Delivered = 0;
-    TFileBytes Bytes = ReadAll(Size, Slack, [&](char* Buffer, std::size_t Count) -> std::size_t {
-      if (Size > 0 && Delivered > Size) return 0;
-      for (;;) {
-        const ssize_t Got = read(Descriptor, Buffer, std::min<std::size_t>(Count, 1u << 30));
-        if (Got >= 0) {
-          Delivered += static_cast<std::size_t>(Got);
-          return static_cast<std::size_t>(Got);
-        }
-        if (errno != EINTR) throw EFileOpenError(FileName, SystemMessage(errno));
-      }
-    });
+    TFileBytes Bytes = ReadAll(
+        Size, Slack, [&](char* Buffer, std::size_t Count, std::size_t Offset) -> std::size_t {
+          if (Size > 0 && Offset > Size) return 0;
+          for (;;) {
+            const ssize_t Got = pread(Descriptor, Buffer, std::min<std::size_t>(Count, 1u << 30),
+                                      static_cast<off_t>(Offset));
+            if (Got >= 0) return static_cast<std::size_t>(Got);
+            if (errno != EINTR) throw EFileOpenError(FileName, SystemMessage(errno));
+          }
+        });
     struct stat After;
     if (fstat(Descriptor, &After) != 0) throw EFileOpenError(FileName, SystemMessage(errno));
     if (SameState(Before, After)) return Bytes;
     if (Attempt == ReadAttempts) throw EFileOpenError(FileName, KeptChanging);
-    if (lseek(Descriptor, 0, SEEK_SET) != 0) throw EFileOpenError(FileName, SystemMessage(errno));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "toolkit/Errors.h"
+#include "toolkit/WidestTexts.h"
 
 // Presents the grid's shown cells to the view. It keeps its own copy of the counts, taken at
 // each reset, so that what it reports never changes behind the view's back while the grid is
@@ -184,13 +185,7 @@ int TStringGrid::ColWidths(int Col) const {
 int TStringGrid::WidestText(int Col) const {
   CheckColumn(Col);
   if (WidestGeneration != Generation) {
-    Widest.assign(static_cast<std::size_t>(Cols), 0);
-    Store.ForEachCell(
-        Cols, Rows, [this](int Column, int, TTextView Text, std::optional<char16_t> Deleted) {
-          int& Width = Widest[static_cast<std::size_t>(Column)];
-          Width = std::max(Width, Deleted ? TextCanvas.TextWidthWithout(Text, *Deleted)
-                                          : TextCanvas.TextWidth(Text));
-        });
+    Widest = WidestTexts(Store, Cols, Rows, TextCanvas);
     WidestGeneration = Generation;
   }
   return Widest[static_cast<std::size_t>(Col)];

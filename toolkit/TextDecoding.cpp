@@ -1,8 +1,12 @@
 #include "toolkit/TextDecoding.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
+
+#include "toolkit/Parallel.h"
 
 namespace {
 
@@ -78,6 +82,26 @@ TTextBuffer Utf16Text(TFileBytes File, bool BigEndian) {
   return Text;
 }
 
+// IsValidUtf8 on several threads. The bytes are cut where a character may start (any byte but
+// a continuation byte), so that every valid character lies whole in one share, and a sequence
+// cut short by a cut is cut short in its share too.
+bool IsValidUtf8InShares(const unsigned char* Bytes, std::size_t Size) {
+  const std::size_t Shares = Parallel::SharesFor(Size, Parallel::BytesPerShare);
+  if (Shares == 1) return IsValidUtf8(Bytes, Size);
+  const auto CutAt = [&](std::size_t Share) {
+    std::size_t Cut = Parallel::ShareStart(Size, Shares, Share);
+    while (Cut > 0 && Cut < Size && (Bytes[Cut] & 0xC0) == 0x80)
+      ++Cut;
+    return Cut;
+  };
+  std::vector<char> Valid(Shares, 0);
+  Parallel::ForEachShare(Shares, [&](std::size_t Share) {
+    const std::size_t Start = CutAt(Share), End = CutAt(Share + 1);
+    Valid[Share] = IsValidUtf8(Bytes + Start, End - Start);
+  });
+  return std::all_of(Valid.begin(), Valid.end(), [](char Ok) { return Ok != 0; });
+}
+
 }  // namespace
 
 bool IsValidUtf8(const unsigned char* Bytes, std::size_t Size) noexcept {
@@ -129,11 +153,11 @@ TTextBuffer DecodeFileText(TFileBytes File) {
   const unsigned char* Bytes = static_cast<const unsigned char*>(File.Block.Get());
   const std::size_t Size = File.Size;
   if (Size >= 3 && Bytes[0] == 0xEF && Bytes[1] == 0xBB && Bytes[2] == 0xBF) {
-    if (!IsValidUtf8(Bytes + 3, Size - 3)) return RepairUtf8(Bytes + 3, Size - 3);
+    if (!IsValidUtf8InShares(Bytes + 3, Size - 3)) return RepairUtf8(Bytes + 3, Size - 3);
     return TTextBuffer(std::move(File.Block), 3, Size - 3, TTextForm::Utf8);
   }
   if (Size >= 2 && Bytes[0] == 0xFF && Bytes[1] == 0xFE) return Utf16Text(std::move(File), false);
   if (Size >= 2 && Bytes[0] == 0xFE && Bytes[1] == 0xFF) return Utf16Text(std::move(File), true);
-  if (!IsValidUtf8(Bytes, Size)) return Cp1252ToUtf8(Bytes, Size);
+  if (!IsValidUtf8InShares(Bytes, Size)) return Cp1252ToUtf8(Bytes, Size);
   return TTextBuffer(std::move(File.Block), 0, Size, TTextForm::Utf8);
 }

@@ -27,7 +27,7 @@ class TTextLines {
 
  private:
   template <typename Unit>
-  void Split(Unit* Text, std::size_t Units);
+  void Split(const Unit* Begin, std::size_t Units);
   template <typename Unit>
   std::size_t EndIn(const Unit* Text, std::size_t Index) const noexcept;
 

@@ -16,6 +16,7 @@
 #include "import/CsvLoader.h"
 #include "tests/fuzz/CsvReference.h"
 #include "toolkit/Errors.h"
+#include "toolkit/Parallel.h"
 #include "toolkit/StringGrid.h"
 
 namespace {
@@ -95,6 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   const CsvReference::TLoad Expected =
       CsvReference::Load(QByteArrayView(Data, static_cast<qsizetype>(Size)));
 
+  // Large files are read, checked and split in shares on several threads; cut every input in
+  // a number of shares of its own, so that a finding replays alone.
+  const Parallel::TFixedShares Fixed(1 + Size % 4);
   try {
     LoadCsvIntoGrid(QString::fromStdString(FilePath), *Grid);
   } catch (const EListIndexError& Error) {
