@@ -18,6 +18,7 @@
 #include "import/CsvLoader.h"
 #include "tests/TestFiles.h"
 #include "tests/fuzz/CsvReference.h"
+#include "toolkit/Parallel.h"
 #include "toolkit/StringGrid.h"
 #include "toolkit/StringList.h"
 
@@ -71,8 +72,12 @@ QString Folder;  // the child's scratch folder, which its quick exit would leave
 // Runs in the child. Loads Path into a grid that holds an earlier file, with Room bytes of
 // address space to spare, and exits 0 with "as wanted" when the outcome is the one wanted.
 [[noreturn]] void LoadWithRoom(const QString& Earlier, const QString& Path, std::size_t Room,
-                               bool ReadingFits, bool LoadFits) {
+                               bool ReadingFits, bool LoadFits, std::size_t Shares) {
   Folder = QFileInfo(Path).absolutePath();
+  // Threads take address space of their own (stacks, allocator arenas) in amounts that depend
+  // on the machine's cores; in a fixed number of shares each stage needs the same room on
+  // every machine.
+  const Parallel::TFixedShares Fixed(Shares);
   TStringGrid Grid;
   LoadCsvIntoGrid(Earlier, Grid);
   Grid.SetColCount(11);
@@ -109,6 +114,7 @@ struct TStage {
   std::function<std::string()> Content;  // FileSize bytes
   double Room;                           // in multiples of FileSize
   bool ReadingFits, LoadFits;
+  std::size_t Shares = 1;  // threads for each pass
   friend void PrintTo(const TStage& Stage, std::ostream* Out) { *Out << Stage.Name; }
 };
 
@@ -133,6 +139,8 @@ const TStage Stages[] = {
     {"Decoding", [] { return std::string(FileSize, '\x80'); }, 2, false, false},
     // A line per byte: the list of line starts needs eight bytes for each.
     {"SplittingLines", [] { return std::string(FileSize, '\n'); }, 3, false, false},
+    // The same on two threads: a failure on either reaches the loader.
+    {"SplittingLinesOnTwoThreads", [] { return std::string(FileSize, '\n'); }, 3, false, false, 2},
     // The cells add four bytes a line to what splitting the lines already needed, less than
     // the line starts' own growth took a moment before, so no room fails there alone.
     // The same file with room enough loads, so it is the room that made the stages above fail.
@@ -155,7 +163,7 @@ TEST_P(OutOfMemory, LeavesTheGridAsItWas) {
   const QString Path = Dir.Write("zelk.csv", Stage.Content());
   ASSERT_EQ(QFile(Path).size(), static_cast<qint64>(FileSize));
   const auto Room = static_cast<std::size_t>(Stage.Room * FileSize) + Bookkeeping;
-  EXPECT_EXIT(LoadWithRoom(Earlier, Path, Room, Stage.ReadingFits, Stage.LoadFits),
+  EXPECT_EXIT(LoadWithRoom(Earlier, Path, Room, Stage.ReadingFits, Stage.LoadFits, Stage.Shares),
               testing::ExitedWithCode(0), "as wanted");
 }
 
