@@ -15,6 +15,8 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,6 +78,30 @@ struct TSeries {
 double First(const std::multimap<std::string, std::string>& From, const std::string& Key) {
   const auto Found = From.find(Key);
   return Found == From.end() ? NAN : std::strtod(Found->second.c_str(), nullptr);
+}
+
+// Whether every value given for Key is 1.
+bool AllSet(const std::multimap<std::string, std::string>& From, const std::string& Key) {
+  TSeries Flags;
+  Flags.Add(From, Key);
+  return std::all_of(Flags.Values.begin(), Flags.Values.end(),
+                     [](double Flag) { return Flag == 1; });
+}
+
+// Runs this program in one of its child modes (Mode and its arguments) and gives what the
+// child printed; when it fails, nothing, with "<What> failed" in Problem.
+std::optional<std::multimap<std::string, std::string>> RunChild(const std::string& Exe,
+                                                                std::vector<std::string> Mode,
+                                                                const std::string& What,
+                                                                const std::string& ErrorLog,
+                                                                std::string& Problem) {
+  Mode.insert(Mode.begin(), {Exe, "--child"});
+  const TSpawned Child = Spawn(Mode, ErrorLog);
+  if (Child.Status != 0) {
+    Problem = What + " failed (see " + ErrorLog + ")";
+    return std::nullopt;
+  }
+  return Child.Values();
 }
 
 struct TFileResult {
@@ -169,12 +195,9 @@ TFileResult MeasureFile(const TDataFile& File, const TOptions& Options, const st
     Result.Wc.Add(Wc.Seconds);
     const double WcLines = std::strtod(Wc.Out.c_str(), nullptr);
 
-    const TSpawned Press = Spawn({Exe, "--child", "press"}, ErrorLog);
-    const auto PressValues = Press.Values();
-    if (Press.Status != 0) {
-      Result.Problem = "press failed (see " + ErrorLog + ")";
-      return Result;
-    }
+    const auto Press = RunChild(Exe, {"press"}, "press", ErrorLog, Result.Problem);
+    if (!Press) return Result;
+    const auto& PressValues = *Press;
     Result.Press.Add(PressValues, "press_s");
     Result.PressSystem.Add(PressValues, "press_sys_s");
     Result.PressUser.Add(PressValues, "press_user_s");
@@ -189,18 +212,12 @@ TFileResult MeasureFile(const TDataFile& File, const TOptions& Options, const st
       Result.Problem = "grid after the press is not lines + 1 rows, 11 columns, 1 fixed row";
     if (First(PressValues, "paints") < 1) Result.Problem = "the press did not repaint the grid";
 
-    const TSpawned Stages = Spawn({Exe, "--child", "stages"}, ErrorLog);
-    if (Stages.Status != 0) {
-      Result.Problem = "stages failed (see " + ErrorLog + ")";
-      return Result;
-    }
-    const auto StageValues = Stages.Values();
-    const TSpawned Read = Spawn({Exe, "--child", "read"}, ErrorLog);
-    if (Read.Status != 0) {
-      Result.Problem = "reading failed (see " + ErrorLog + ")";
-      return Result;
-    }
-    const auto ReadValues = Read.Values();
+    const auto Stages = RunChild(Exe, {"stages"}, "stages", ErrorLog, Result.Problem);
+    if (!Stages) return Result;
+    const auto& StageValues = *Stages;
+    const auto Read = RunChild(Exe, {"read"}, "reading", ErrorLog, Result.Problem);
+    if (!Read) return Result;
+    const auto& ReadValues = *Read;
     Result.Read.Add(ReadValues, "read_s");
     Result.ReadSystem.Add(ReadValues, "read_sys_s");
     Result.LoadSystem.Add(StageValues, "load_sys_s");
@@ -225,13 +242,10 @@ TViewResult MeasureView(const TDataFile& File, const TOptions& Options, const st
     return Result;
   }
   std::fprintf(stderr, "measuring scrolling and column dragging on %s\n", File.Label.c_str());
-  const TSpawned View =
-      Spawn({Exe, "--child", "view", std::to_string(std::max(Options.Runs, 3))}, ErrorLog);
-  if (View.Status != 0) {
-    Result.Problem = "view measurement failed (see " + ErrorLog + ")";
-    return Result;
-  }
-  const auto Values = View.Values();
+  const auto View = RunChild(Exe, {"view", std::to_string(std::max(Options.Runs, 3))},
+                             "view measurement", ErrorLog, Result.Problem);
+  if (!View) return Result;
+  const auto& Values = *View;
   Result.Rows = First(Values, "rows");
   if (Result.Rows != static_cast<double>(File.Lines) + 1) {
     Result.Problem = "the press did not load the file (see " + ErrorLog + ")";
@@ -240,18 +254,9 @@ TViewResult MeasureView(const TDataFile& File, const TOptions& Options, const st
   Result.Scroll.Add(Values, "scroll_s");
   Result.CtrlEnd.Add(Values, "ctrlend_s");
   Result.Drag.Add(Values, "drag_s");
-  TSeries Ok;
-  Ok.Add(Values, "scroll_ok");
-  for (double Flag : Ok.Values)
-    Result.ScrollOk = Result.ScrollOk && Flag == 1;
-  Ok = {};
-  Ok.Add(Values, "ctrlend_ok");
-  for (double Flag : Ok.Values)
-    Result.CtrlEndOk = Result.CtrlEndOk && Flag == 1;
-  Ok = {};
-  Ok.Add(Values, "drag_ok");
-  for (double Flag : Ok.Values)
-    Result.DragOk = Result.DragOk && Flag == 1;
+  Result.ScrollOk = AllSet(Values, "scroll_ok");
+  Result.CtrlEndOk = AllSet(Values, "ctrlend_ok");
+  Result.DragOk = AllSet(Values, "drag_ok");
   Result.Measured = true;
   return Result;
 }
