@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <new>
@@ -165,6 +166,24 @@ TEST(ApplicationObject, ExeNameIsTheFullPathOfTheRunningProgram) {
   EXPECT_TRUE(Exe.isExecutable());
   EXPECT_EQ(Exe.fileName(), "zelk_ui_tests");
   EXPECT_EQ(Application.Title(), "zelk_ui_tests");
+}
+
+// A program may start the toolkit and end without running the event loop, as one whose window
+// could not be made does. It ends cleanly and, on a normal start, prints nothing: not even
+// where Qt would warn that it made a runtime folder of its own.
+TEST(ApplicationObject, AProgramMayEndWithoutRunningTheLoop) {
+  for (const QStringList& Arguments : {QStringList(), QStringList{"form"}}) {
+    QProcess Child;
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.remove("XDG_RUNTIME_DIR");
+    Environment.insert("QT_QPA_PLATFORM", "offscreen");
+    Child.setProcessEnvironment(Environment);
+    Child.start(ZELK_START_AND_END, Arguments);
+    ASSERT_TRUE(Child.waitForFinished(60'000)) << Arguments.join(' ').toStdString();
+    EXPECT_EQ(Child.exitStatus(), QProcess::NormalExit) << Arguments.join(' ').toStdString();
+    EXPECT_EQ(Child.exitCode(), 0) << Arguments.join(' ').toStdString();
+    EXPECT_EQ(Child.readAllStandardError().toStdString(), "") << Arguments.join(' ').toStdString();
+  }
 }
 
 }  // namespace

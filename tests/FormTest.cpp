@@ -309,6 +309,61 @@ TEST_F(FillGrid, WidthsSetByDraggingAreReplacedByTheNextPress) {
   EXPECT_EQ(StateOf(*Form.StringGrid1), Fitted);
 }
 
+struct TKeyCase {
+  const char* Name;
+  bool OnButton;  // the key goes to the focused button, else to the focused grid
+  Qt::Key Key;
+  Qt::KeyboardModifiers Modifiers;
+  bool Presses;
+  friend void PrintTo(const TKeyCase& Case, std::ostream* Out) { *Out << Case.Name; }
+};
+
+class FillGridKeys : public FillGrid, public testing::WithParamInterface<TKeyCase> {};
+
+// Enter presses the focused button, as Space does; the button is no default button, so Enter
+// in the grid does not.
+TEST_P(FillGridKeys, PressTheFocusedButtonOnly) {
+  const TKeyCase& Case = GetParam();
+  ASSERT_TRUE(File.Write(CsvOf(Sample)));
+  QWidget* const Target =
+      Case.OnButton ? static_cast<QWidget*>(Form.Button1) : Form.StringGrid1->View();
+  Form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+  Target->setFocus();
+  ASSERT_TRUE(Target->hasFocus());
+  QTest::keyClick(Target, Case.Key, Case.Modifiers);
+  EXPECT_EQ(Form.StringGrid1->RowCount(), Case.Presses ? 5 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FillGridKeys,
+    testing::Values(TKeyCase{"ReturnOnButton", true, Qt::Key_Return, {}, true},
+                    TKeyCase{"KeypadEnterOnButton", true, Qt::Key_Enter, Qt::KeypadModifier, true},
+                    TKeyCase{"SpaceOnButton", true, Qt::Key_Space, {}, true},
+                    TKeyCase{"ReturnInGrid", false, Qt::Key_Return, {}, false},
+                    TKeyCase{"KeypadEnterInGrid", false, Qt::Key_Enter, Qt::KeypadModifier, false}),
+    [](const testing::TestParamInfo<TKeyCase>& Info) { return Info.param.Name; });
+
+// A double-click on a column's border in the fixed row fits it as a press does: to its widest
+// text over every row, here one far below the rows Qt would sample, plus 7.
+TEST_F(FillGrid, DoubleClickOnAColumnBorderFitsThatColumn) {
+  TTable Lines(3000, QStringList{"a", "b", "c"});
+  Lines[2500][1] = "the widest text of column 1 and far down";
+  ASSERT_TRUE(File.Write(CsvOf(Lines)));
+  Press();
+  TStringGrid& Grid = *Form.StringGrid1;
+  const int Fitted = Grid.ColWidths(1);
+  ASSERT_EQ(Fitted, FittedWidth(Grid, {Lines[2500][1]}));
+  Grid.SetColWidths(1, 20);
+  Grid.SetColWidths(2, 90);
+
+  QHeaderView* const Header = Grid.View()->horizontalHeader();
+  const int Border = Header->sectionViewportPosition(1) + Header->sectionSize(1) - 1;
+  QTest::mouseDClick(Header->viewport(), Qt::LeftButton, {}, QPoint(Border, Header->height() / 2));
+  EXPECT_EQ(Grid.ColWidths(1), Fitted);
+  EXPECT_EQ(Grid.ColWidths(2), 90);
+}
+
 // A fitted column must show its widest text whole: not elided, wrapped or cut. Each cell is
 // drawn as it is in the fitted column and again in a far wider one, and the pictures compared.
 TEST_F(FillGrid, FittedColumnsShowTheirTextWhole) {

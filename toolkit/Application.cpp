@@ -5,19 +5,33 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
-#include <QMessageBox>
 #include <QStandardPaths>
+#include <cstdlib>
 #include <new>
 #include <utility>
 
+#include "toolkit/ErrorBox.h"
 #include "toolkit/Errors.h"
 
 TApplication Application;
 
 namespace {
 
+// The object that started the toolkit last, released at exit if it is still there.
+TApplication* Started = nullptr;
+
 // Qt is handed no arguments; it still wants a program name.
 char NoName[] = "";
+
+QtMessageHandler QtHandler = nullptr;
+
+// Run as root, or anywhere without a login session, Qt warns at every start that it made a
+// runtime folder of its own. That is how this program is meant to run there, so that one
+// message is dropped; every other goes on to Qt's handler.
+void QuietStartHandler(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
+  if (Type == QtWarningMsg && Text.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set")) return;
+  QtHandler(Type, Context, Text);
+}
 
 QString MessageOf(const std::exception_ptr& Error) {
   const QString Unknown = QStringLiteral("An unexpected error occurred");
@@ -36,10 +50,7 @@ QString MessageOf(const std::exception_ptr& Error) {
 }
 
 void ShowMessageBox(const TErrorReport& Report) {
-  QMessageBox Box(QMessageBox::Critical, Report.Caption, Report.Text, QMessageBox::Ok,
-                  Report.Owner);
-  // A message quotes paths and file text, which must not be read as markup.
-  Box.setTextFormat(Qt::PlainText);
+  TErrorBox Box(Report.Caption, Report.Text, Report.Owner);
   Box.exec();
 }
 
@@ -83,6 +94,7 @@ TApplication::TApplication() {
 }
 
 TApplication::~TApplication() {
+  if (Started == this) Started = nullptr;
   Release();
 }
 
@@ -107,7 +119,17 @@ QString TApplication::TitleOf(const QString& ExeName) {
 void TApplication::Initialize() {
   if (QCoreApplication::instance())
     throw EToolkitError(QStringLiteral("The toolkit has been started already"));
+  if (!QtHandler) QtHandler = qInstallMessageHandler(QuietStartHandler);
   Loop = std::make_unique<TEventLoop>(QtArgCount, QtArgValues, *this);
+  // A program may end without Run. Qt's statics die at exit before a static application
+  // object would, and Qt's application must not outlive them; an exit handler registered
+  // now runs before those Qt registered while starting.
+  static bool ExitHandled = false;
+  if (!std::exchange(ExitHandled, true))
+    std::atexit([] {
+      if (Started) Started->Release();
+    });
+  Started = this;
   // The program's main icon resource, as the executable provides it.
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
 }

@@ -1,5 +1,6 @@
 #include "toolkit/Form.h"
 
+#include <QKeyEvent>
 #include <QShowEvent>
 
 #include "toolkit/Application.h"
@@ -29,6 +30,17 @@ void TForm::showEvent(QShowEvent* Event) {
 
 TButton::TButton(QWidget* Parent) : QPushButton(Parent) {
   connect(this, &QAbstractButton::clicked, this, &TButton::Click);
+}
+
+void TButton::keyPressEvent(QKeyEvent* Event) {
+  const bool Enter = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
+  if (!Enter || (Event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+    QPushButton::keyPressEvent(Event);
+    return;
+  }
+  Event->accept();
+  // A held key presses once, as a held Space does.
+  if (!Event->isAutoRepeat()) click();
 }
 
 void TButton::Click() {

@@ -3,10 +3,11 @@
 #include <QAbstractTableModel>
 #include <QEvent>
 #include <QHeaderView>
-#include <QTableView>
 #include <QVBoxLayout>
 
+#include "toolkit/Application.h"
 #include "toolkit/Errors.h"
+#include "toolkit/GridView.h"
 #include "toolkit/WidestTexts.h"
 
 // Presents the grid's shown cells to the view. It keeps its own copy of the counts, taken at
@@ -69,7 +70,7 @@ class TGridModel : public QAbstractTableModel {
 TStringGrid::TStringGrid(QWidget* Parent)
     : QWidget(Parent), Widths(static_cast<std::size_t>(Cols), DefaultWidth) {
   Model = new TGridModel(*this);
-  Table = new QTableView(this);
+  Table = new TGridView(this);
   Table->setModel(Model);
   Table->setTabKeyNavigation(false);
   Table->setShowGrid(true);
@@ -92,6 +93,8 @@ TStringGrid::TStringGrid(QWidget* Parent)
   Side->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   connect(Top, &QHeaderView::sectionResized, this,
           [this](int Section, int, int NewSize) { ColumnResizedByUser(Section, NewSize); });
+  connect(Table, &TGridView::ColumnBorderDoubleClicked, this,
+          [this](int Section) { ColumnBorderDoubleClicked(Section); });
   auto* Layout = new QVBoxLayout(this);
   Layout->setContentsMargins(0, 0, 0, 0);
   Layout->addWidget(Table);
@@ -279,6 +282,17 @@ void TStringGrid::ApplyWidths() {
   ApplyingWidths = false;
 }
 
+void TStringGrid::ColumnBorderDoubleClicked(int Section) {
+  const int Col = Section + Model->HeaderCols();
+  if (Col < 0 || Col >= Cols) return;
+  // Handlers may throw; the error is reported here rather than unwound through Qt's code.
+  try {
+    emit OnColumnBorderDoubleClick(Col);
+  } catch (...) {
+    Application.ShowException(std::current_exception());
+  }
+}
+
 void TStringGrid::ColumnResizedByUser(int Section, int NewSize) {
   if (ApplyingWidths) return;
   const int Col = Section + Model->HeaderCols();
@@ -296,4 +310,8 @@ void TStringGrid::ApplyFont() {
   Table->setFont(Font);
   TextCanvas.SetFont(Font);
   TextChanged();
+}
+
+QTableView* TStringGrid::View() const noexcept {
+  return Table;
 }

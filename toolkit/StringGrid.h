@@ -9,6 +9,7 @@
 
 class QTableView;
 class TGridModel;
+class TGridView;
 
 // A grid of text cells. Counts say how many columns and rows are shown; the cells' text is
 // kept independently of them (see TCellStore). The first fixed row is drawn as a header that
@@ -82,7 +83,12 @@ class TStringGrid : public QWidget {
   void EndUpdate() noexcept;
 
   // The view that draws the grid, for tests and accessibility.
-  QTableView* View() const noexcept { return Table; }
+  QTableView* View() const noexcept;
+
+ signals:
+  // The border at the right of column Col in the fixed row was double-clicked. Handlers may
+  // throw: the error goes to the application's standard report.
+  void OnColumnBorderDoubleClick(int Col);
 
  protected:
   void changeEvent(QEvent* Event) override;
@@ -96,6 +102,7 @@ class TStringGrid : public QWidget {
   void ApplyFont();
   void ApplyHeaders();
   void ColumnResizedByUser(int Section, int NewSize);
+  void ColumnBorderDoubleClicked(int Section);
   void TextChanged() noexcept { ++Generation; }
 
   int Cols = 5, Rows = 5, FixedColCount = 1, FixedRowCount = 1;
@@ -113,7 +120,7 @@ class TStringGrid : public QWidget {
   bool Stale = false;
   bool ApplyingWidths = false;
   TGridModel* Model = nullptr;
-  QTableView* Table = nullptr;
+  TGridView* Table = nullptr;
 };
 
 // Keeps a grid's view from following changes for the life of the lock.

@@ -25,6 +25,10 @@ void TForm1::Button1Click(QObject*) {
   StringGrid1->SetFixedRows(1);
 }
 
+void TForm1::StringGrid1ColumnBorderDoubleClick(int Col) {
+  AutoSizeCol(*StringGrid1, Col);
+}
+
 // The grid measures every row of the column, the fixed row included; it does so for all its
 // columns in one pass over the cells, which is what keeps fitting fast on millions of rows.
 void TForm1::AutoSizeCol(TStringGrid& Grid, int Column) {

@@ -25,6 +25,8 @@ class TForm1 : public TForm, private Ui::TForm1 {
   // The Fill Grid command. Throws what the loader throws (EFileOpenError, EListIndexError,
   // std::bad_alloc), leaving the grid unchanged. Sender is not used.
   void Button1Click(QObject* Sender);
+  // A double-click on a column's border in the fixed row fits that column as a press does.
+  void StringGrid1ColumnBorderDoubleClick(int Col);
 };
 
 // The program's one window, created at start-up.

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QImage>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include "tests/TestFiles.h"
+#include "toolkit/GridView.h"
+#include "toolkit/StringGrid.h"
+
+namespace {
+
+// A shown grid of Cols x Rows with one fixed row, each cell holding "c<col>r<row>".
+class GridInput : public testing::Test {
+ protected:
+  void Fill(int Cols, int Rows) {
+    Grid.SetColCount(Cols);
+    Grid.SetRowCount(Rows);
+    Grid.SetFixedCols(0);
+    Grid.SetFixedRows(1);
+    for (int Row = 1; Row < Rows; ++Row)
+      for (int Col = 0; Col < Cols; ++Col)
+        Grid.SetCells(Col, Row, QStringLiteral("c%1r%2").arg(Col).arg(Row));
+  }
+  void Show() {
+    Grid.resize(400, 300);
+    Grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Grid));
+  }
+  QModelIndex At(int Col, int Row) const { return View->model()->index(Row - 1, Col); }
+  void Select(int Left, int Top, int Right, int Bottom) {
+    View->setCurrentIndex(At(Left, Top));
+    View->selectionModel()->select(QItemSelection(At(Left, Top), At(Right, Bottom)),
+                                   QItemSelectionModel::ClearAndSelect);
+  }
+  // What Ctrl+C leaves on the clipboard, which holds "before" until then.
+  QString Copied() {
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(View, Qt::Key_C, Qt::ControlModifier);
+    return QGuiApplication::clipboard()->text();
+  }
+  // Whether Ctrl+C left the clipboard as it was; a failure does not print a huge text.
+  bool CopyRefused() { return Copied() == QStringLiteral("before"); }
+
+  TStringGrid Grid;
+  QTableView* const View = Grid.View();
+};
+
+TEST_F(GridInput, CopyTakesTheWholeRangeAsTabSeparatedRows) {
+  Fill(4, 5);
+  Grid.SetCells(2, 3, "with space ");
+  Show();
+  Select(1, 2, 2, 3);
+  EXPECT_EQ(Copied(), "c1r2\tc2r2\r\nc1r3\twith space \r\n");
+  // With nothing selected, the current cell alone.
+  View->clearSelection();
+  View->setCurrentIndex(At(3, 4));
+  View->selectionModel()->clearSelection();
+  EXPECT_EQ(Copied(), "c3r4\r\n");
+}
+
+TEST_F(GridInput, CopyRefusesRangesPastItsLimits) {
+  Grid.SetColCount(2);
+  Grid.SetRowCount(TGridView::CopyCellLimit / 2 + 2);
+  Grid.SetFixedCols(0);
+  Grid.SetFixedRows(1);
+  Show();
+  View->setFocus();
+  QTest::keyClick(View, Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(View->selectionModel()->selection().size(), 1);
+  EXPECT_TRUE(CopyRefused());
+  // One row fewer is within the limit.
+  Select(0, 1, 1, TGridView::CopyCellLimit / 2);
+  EXPECT_EQ(Copied().count(u'\n'), TGridView::CopyCellLimit / 2);
+
+  // A few cells whose text is too long to copy.
+  const QString Long(TGridView::CopyTextLimit / 2 + 1, u'x');
+  Grid.SetCells(0, 1, Long);
+  Grid.SetCells(1, 1, Long);
+  Select(0, 1, 0, 1);
+  EXPECT_EQ(Copied().size(), Long.size() + 2);
+  Select(0, 1, 1, 1);
+  EXPECT_TRUE(CopyRefused());
+}
+
+TEST_F(GridInput, FixedRowIsAHeaderNotASelector) {
+  Fill(4, 5);
+  Show();
+  Select(1, 2, 1, 2);
+  QHeaderView* const Header = View->horizontalHeader();
+  QTest::mouseClick(Header->viewport(), Qt::LeftButton, {},
+                    QPoint(Header->sectionViewportPosition(2) + 5, Header->height() / 2));
+  EXPECT_EQ(View->selectionModel()->selectedIndexes(), QModelIndexList{At(1, 2)});
+}
+
+TEST_F(GridInput, TypingDoesNotSearch) {
+  Fill(2, 5);
+  Grid.SetCells(0, 3, "x marks");
+  Show();
+  View->setFocus();
+  View->setCurrentIndex(At(0, 1));
+  QTest::keyClicks(View, "x");
+  EXPECT_EQ(View->currentIndex(), At(0, 1));
+}
+
+TEST_F(GridInput, CurrentCellIsSelectedFromTheFirstFocus) {
+  Fill(3, 4);
+  Show();
+  Grid.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Grid));
+  ASSERT_TRUE(View->hasFocus());
+  ASSERT_EQ(View->currentIndex(), At(0, 1));
+  EXPECT_EQ(View->selectionModel()->selectedIndexes(), QModelIndexList{At(0, 1)});
+}
+
+TEST_F(GridInput, BorderDoubleClickIsLeftToTheGridsOwner) {
+  Fill(3, 4);
+  Grid.SetColSizing(true);
+  Show();
+  QSignalSpy Spy(&Grid, &TStringGrid::OnColumnBorderDoubleClick);
+  QHeaderView* const Header = View->horizontalHeader();
+  const int Border = Header->sectionViewportPosition(1) + Header->sectionSize(1) - 1;
+  QTest::mouseDClick(Header->viewport(), Qt::LeftButton, {}, QPoint(Border, Header->height() / 2));
+  ASSERT_EQ(Spy.count(), 1);
+  EXPECT_EQ(Spy.front().front().toInt(), 1);
+  // Qt's own fitting stays out of it.
+  EXPECT_EQ(Grid.ColWidths(1), 64);
+}
+
+// The rows under the fixed one after scrolling to the end, by key or by the scroll bar: the
+// top one lines up with the header, the last one shows whole.
+class WholeRows : public GridInput, public testing::WithParamInterface<const char*> {};
+
+TEST_P(WholeRows, ShowAtTheEndOfTheGrid) {
+  Fill(2, 1000);
+  Show();
+  View->setFocus();
+  // Rows that do not fill the view evenly.
+  ASSERT_NE(View->viewport()->height() % Grid.DefaultRowHeight(), 0);
+  if (GetParam() == std::string("CtrlEnd"))
+    QTest::keyClick(View, Qt::Key_End, Qt::ControlModifier);
+  else
+    View->verticalScrollBar()->setValue(View->verticalScrollBar()->maximum());
+  QApplication::processEvents();
+
+  const int Top = View->rowAt(0);
+  EXPECT_EQ(View->rowViewportPosition(Top), 0);
+  const int Last = View->model()->rowCount() - 1;
+  EXPECT_LE(View->rowViewportPosition(Last) + View->rowHeight(Last), View->viewport()->height());
+  EXPECT_GE(View->rowViewportPosition(Last), 0);
+
+  // In the picture, the top row's first grid line is where a whole row's is.
+  const QImage Picture = View->viewport()->grab().toImage();
+  const QRgb Line = Picture.pixel(View->columnViewportPosition(1) - 1, 5);
+  int FirstLine = 0;
+  while (FirstLine < Picture.height() && Picture.pixel(20, FirstLine) != Line)
+    ++FirstLine;
+  EXPECT_EQ(FirstLine, View->rowHeight(Top) - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WholeRows, testing::Values("CtrlEnd", "ScrollBar"));
+
+}  // namespace

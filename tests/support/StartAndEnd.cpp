@@ -1,0 +1,14 @@
+// Starts the toolkit and ends without running the event loop, as a program whose window could
+// not be made does: with "form" it also creates the main window first. Exits with 0.
+
+#include <cstring>
+
+#include "toolkit/Application.h"
+#include "ui/Unit1.h"
+
+int main(int ArgCount, char** Args) {
+  Application.SetCommandLine(ArgCount, Args);
+  Application.Initialize();
+  if (ArgCount > 1 && std::strcmp(Args[1], "form") == 0) Application.CreateForm(Form1);
+  return 0;
+}
