@@ -19,8 +19,7 @@ if ! /usr/bin/python3 -c 'import pandas' >/dev/null 2>&1; then
       python3-pandas >/dev/null; } || echo "python3-pandas could not be installed; going on without it"
 fi
 
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELK_BENCH=ON -DZELK_TESTS=OFF \
-  -DZELK_WERROR=ON >/dev/null
+cmake --preset bench >/dev/null
 # Two jobs at most: the machine is shared.
-cmake --build build/bench -j 2 --target zelk_bench
+cmake --build --preset bench -j 2
 exec build/bench/bench/zelk_bench "$@"

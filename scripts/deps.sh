@@ -3,9 +3,9 @@
 set -euo pipefail
 
 Packages=(
-  build-essential cmake ninja-build clang libclang-rt-14-dev clang-format
+  build-essential cmake ninja-build ccache clang libclang-rt-14-dev clang-format
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core
-  xvfb xauth x11-utils xdotool imagemagick valgrind libx11-dev
+  xvfb xauth x11-utils xdotool imagemagick valgrind
   qt6-wayland dbus-daemon at-spi2-core python3-dbus
 )
 

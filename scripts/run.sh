@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Builds the program, puts the sample zelk.csv beside it and starts it. Installs what is
-# missing first (scripts/deps.sh). Exits with the program's exit code.
+# Builds the program, puts the sample zelk.csv beside it unless a zelk.csv is there already, and
+# starts it. Installs what is missing first (scripts/deps.sh). Exits with the program's exit code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
-cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_TESTS=OFF >/dev/null
-cmake --build build/run -j "$(nproc)" --target ZelkGrid
-cp zelk.csv build/run/zelk.csv
+if [[ -f build/run/ZelkGrid ]]; then
+  echo "Building the program"
+else
+  echo "Building the program; the first build takes about half a minute"
+fi
+cmake --preset run >/dev/null
+cmake --build --preset run -j "$(nproc)"
+# The data file beside the program is the user's: the sample only fills an empty place.
+if [[ ! -e build/run/zelk.csv ]]; then
+  cp zelk.csv build/run/zelk.csv
+  echo "Put the sample zelk.csv beside the program: build/run/zelk.csv"
+fi
 
 # Qt would abort with a long message about platform plugins; say what is wrong instead.
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then

@@ -1,33 +1,101 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: a warnings-as-errors build, the same under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the real-window tests under a private Xvfb,
-# a bounded fuzz run, the format check and one press of the program under valgrind. Exits
-# non-zero on the first failure.
-set -euo pipefail
+# Builds everything and runs the whole test suite: the format check, a warnings-as-errors build
+# and its tests, the same under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzz
+# run, and one press of the program under valgrind, the real-window tests on a private Xvfb.
+# Prints one line per step with its time and the failures in full, and ends with one line
+# "N passed, M failed" over every test it ran; exits non-zero when anything failed. Each step's
+# whole output is kept in build/test-logs.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 Root=$PWD
 Jobs=$(nproc)
+Logs=$Root/build/test-logs
+rm -rf "$Logs"
+mkdir -p "$Logs"
 
-scripts/deps.sh
+Passed=0
+Failed=0
+StepNumber=0
+Now() { date +%s%N; }
+Elapsed() { printf '%d s' $((($(Now) - $1 + 500000000) / 1000000000)); }
 
-Step() { printf '\n== %s\n' "$*"; }
-
-Step "Format check"
-mapfile -t Sources < <(git ls-files '*.cpp' '*.h' 2>/dev/null || find toolkit import ui app tests bench -name '*.cpp' -o -name '*.h')
-clang-format --dry-run --Werror "${Sources[@]}"
-
-Configure() {  # build folder, extra CMake options...
-  local Folder=$1
+# Runs a step that is not a test, its output to a log of its own; prints its line, and its log
+# when it failed. Returns the step's exit code.
+Step() {  # name, command...
+  local Name=$1 Start Code
   shift
-  cmake -S "$Root" -B "$Folder" -G Ninja -DZELK_WERROR=ON "$@" >/dev/null
-  cmake --build "$Folder" -j "$Jobs"
+  StepNumber=$((StepNumber + 1))
+  Log=$Logs/$(printf '%02d' "$StepNumber")-${Name//[^A-Za-z0-9]/-}.log
+  Start=$(Now)
+  "$@" >"$Log" 2>&1
+  Code=$?
+  if ((Code == 0)); then
+    printf '%-44s ok        %s\n' "$Name" "$(Elapsed "$Start")"
+  else
+    printf '%-44s FAILED    %s\n' "$Name" "$(Elapsed "$Start")"
+    cat "$Log"
+  fi
+  return "$Code"
 }
 
-Step "Build"
-Configure build/test-plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# A step that is a check of its own counts as one test.
+Check() {  # name, command...
+  if Step "$@"; then Passed=$((Passed + 1)); else Failed=$((Failed + 1)); fi
+}
 
-Step "Build with sanitizers"
-Configure build/test-sanitize -DCMAKE_BUILD_TYPE=Debug -DZELK_SANITIZE=ON
+# Runs a ctest preset; its tests count one by one. On failure the output of the failed tests is
+# printed, without the lines of those that passed.
+Tests() {  # name, test preset, ctest options...
+  local Name=$1 Preset=$2 Start Code Counts
+  shift 2
+  StepNumber=$((StepNumber + 1))
+  Log=$Logs/$(printf '%02d' "$StepNumber")-${Name//[^A-Za-z0-9]/-}.log
+  Start=$(Now)
+  ctest --preset "$Preset" -j "$Jobs" --output-junit "$Log.xml" "$@" >"$Log" 2>&1
+  Code=$?
+  # The JUnit file's suite counts tests, failures and those skipped or not run.
+  Counts=$(python3 -c 'import sys, xml.etree.ElementTree as T
+Suite = T.parse(sys.argv[1]).getroot()
+print(Suite.get("tests"), Suite.get("failures"), int(Suite.get("skipped")) + int(Suite.get("disabled")))' \
+    "$Log.xml" 2>/dev/null)
+  read -r Total Failures Skipped <<<"${Counts:-0 0 0}"
+  if ((Code != 0 && Failures == 0)); then Failures=1; fi
+  Passed=$((Passed + Total - Failures - Skipped))
+  Failed=$((Failed + Failures))
+  if ((Code == 0)); then
+    printf '%-44s ok        %s  (%d passed, %d skipped)\n' "$Name" "$(Elapsed "$Start")" \
+      $((Total - Failures - Skipped)) "$Skipped"
+  else
+    printf '%-44s FAILED    %s  (%d of %d failed)\n' "$Name" "$(Elapsed "$Start")" "$Failures" \
+      "$Total"
+    grep -v -E '^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed +[0-9.]+ sec$' "$Log"
+  fi
+  return "$Code"
+}
+
+Finish() {
+  printf '\n%d passed, %d failed\n' "$Passed" "$Failed"
+  ((Failed == 0))
+  exit
+}
+
+if ! Step "Installing what is missing" scripts/deps.sh; then
+  Failed=$((Failed + 1))
+  Finish
+fi
+
+mapfile -t Sources < <(git ls-files '*.cpp' '*.h' 2>/dev/null ||
+  find toolkit import ui app tests bench -name '*.cpp' -o -name '*.h')
+Check "Format check" clang-format --dry-run --Werror "${Sources[@]}"
+
+Build() {  # preset, targets...
+  local Preset=$1
+  shift
+  cmake --preset "$Preset" && cmake --build --preset "$Preset" -j "$Jobs" "$@"
+}
+Step "Build" Build test-plain && Plain=1 || { Plain=0; Failed=$((Failed + 1)); }
+Step "Build with sanitizers" Build test-sanitize && Sanitize=1 ||
+  { Sanitize=0; Failed=$((Failed + 1)); }
 
 # The real-window tests get a display of their own, stopped again on the way out.
 XvfbPid=""
@@ -39,89 +107,46 @@ XvfbPid=$!
 for _ in $(seq 100); do [[ -s $DisplayFile ]] && break; sleep 0.1; done
 DisplayNumber=$(head -n1 "$DisplayFile")
 rm -f "$DisplayFile"
-[[ -n $DisplayNumber ]] || { echo "Xvfb did not start" >&2; exit 1; }
+if [[ -z $DisplayNumber ]]; then
+  echo "Xvfb did not start"
+  Failed=$((Failed + 1))
+  Finish
+fi
 export DISPLAY=":$DisplayNumber"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$Root/tests/lsan.supp
 
-Step "Tests"
-ctest --test-dir build/test-plain --output-on-failure -j "$Jobs"
-Step "Tests with sanitizers"
-ctest --test-dir build/test-sanitize --output-on-failure -j "$Jobs"
+((Plain)) && Tests "Tests" test-plain
+((Sanitize)) && Tests "Tests with sanitizers" test-sanitize
 
 # The loader under libFuzzer for a bounded time, from the seeds in tests/fuzz/corpus and what
 # earlier runs on this machine kept in build/test-fuzz/corpus. Leaks are looked for once, at
 # the end of the run: after every input they would cost three quarters of the inputs.
 FuzzSeconds=${FuzzSeconds:-60}
-Step "Fuzzing the loader for $FuzzSeconds s"
-cmake -S "$Root" -B build/test-fuzz -G Ninja -DZELK_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_FUZZ=ON -DZELK_TESTS=OFF >/dev/null
-cmake --build build/test-fuzz -j "$Jobs" --target zelk_fuzz
-mkdir -p build/test-fuzz/corpus build/test-fuzz/artifacts
-if ! build/test-fuzz/tests/fuzz/zelk_fuzz -max_total_time="$FuzzSeconds" -max_len=4096 \
-  -detect_leaks=0 -dict=tests/fuzz/csv.dict -artifact_prefix=build/test-fuzz/artifacts/ \
-  build/test-fuzz/corpus tests/fuzz/corpus >build/test-fuzz/fuzz.log 2>&1; then
-  tail -n 60 build/test-fuzz/fuzz.log
-  echo "The fuzz run failed; the input that did it is in build/test-fuzz/artifacts" >&2
-  exit 1
-fi
-awk '/inline 8-bit counters/ { Edges = $5; sub(/\(/, "", Edges) }
-     /DONE/ { Cov = $4; Features = $6; split($8, Corpus, "/") }
-     /^Done/ { Runs = $2; Seconds = $5 }
-     END { printf "%s inputs in %s s, no failure; %s of %s instrumented edges covered, %s features, corpus of %s inputs (%s)\n",
-           Runs, Seconds, Cov, Edges, Features, Corpus[1], Corpus[2] }' build/test-fuzz/fuzz.log
-
-# One real press of Fill Grid under valgrind's memcheck, with the plain build's program on the
-# private display: it must end without a memory error or a leak of its own, and with exit
-# code 0 after its window is closed as a window manager would close it.
-if [[ -f app/main.cpp ]]; then
-  Step "One press of Fill Grid under valgrind memcheck"
-  # A folder of its own, since another run of this script may be checking at the same time.
-  Memcheck=$(mktemp -d "${TMPDIR:-/tmp}/zelk-memcheck.XXXXXX")
-  cp build/test-plain/ZelkGrid "$Memcheck/"
-  printf 'Name,City,Note\n"M\xC3\xBCller, A.",Z\xC3\xBCrich,first\nB,K\xC3\xB6ln,"x,y"\n' >"$Memcheck/zelk.csv"
-  timeout 600 valgrind --error-exitcode=99 --leak-check=full --child-silent-after-fork=yes \
-    --suppressions=tests/valgrind/zelk.supp --log-file="$Memcheck/memcheck.log" \
-    "$Memcheck/ZelkGrid" >"$Memcheck/program.log" 2>&1 &
-  Program=$!
-  MemcheckFailed() {
-    echo "$*; the program, its log and the screenshots are in $Memcheck" >&2
-    kill "$Program" 2>/dev/null || true
-    tail -n 40 "$Memcheck/memcheck.log" >&2
-    exit 1
-  }
-  Window=$(timeout 300 xdotool search --sync --onlyvisible --name '^Fill Data ZELK CSV to Grid Proto1$' |
-    head -n1) || true
-  [[ -n $Window ]] || MemcheckFailed "The program's window did not appear"
-  Shot() { import -window "$Window" "$Memcheck/$1.png"; }
-  Differs() { [[ $(compare -metric AE "$Memcheck/$1.png" "$Memcheck/$2.png" null: 2>&1) != 0 ]]; }
-  # Waits, up to two minutes, until two screenshots a second apart agree.
-  Settle() {
-    Shot settled
-    for _ in $(seq 120); do
-      sleep 1
-      Shot now
-      Differs settled now || return 0
-      mv "$Memcheck/now.png" "$Memcheck/settled.png"
-    done
-    MemcheckFailed "The window kept changing"
-  }
-  Settle
-  mv "$Memcheck/settled.png" "$Memcheck/before.png"
-  eval "$(xdotool getwindowgeometry --shell "$Window")"
-  # The button spans the bottom of the window, 25 pixels high.
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 12)) click 1
-  Settle
-  Differs before settled || MemcheckFailed "The press did not change the window"
-  build/test-plain/tests/zelk_close_window "$Window"
-  Verdict=0
-  wait "$Program" || Verdict=$?
-  grep -E 'ERROR SUMMARY|definitely lost|indirectly lost|possibly lost' "$Memcheck/memcheck.log" |
-    sed 's/^==[0-9]*== *//'
-  ((Verdict == 0)) || MemcheckFailed "memcheck or the program failed (exit code $Verdict)"
-  rm -rf "$Memcheck"
+Fuzz() {
+  mkdir -p build/test-fuzz/corpus build/test-fuzz/artifacts
+  if ! build/test-fuzz/tests/fuzz/zelk_fuzz -max_total_time="$FuzzSeconds" -max_len=4096 \
+    -detect_leaks=0 -dict=tests/fuzz/csv.dict -artifact_prefix=build/test-fuzz/artifacts/ \
+    build/test-fuzz/corpus tests/fuzz/corpus >build/test-fuzz/fuzz.log 2>&1; then
+    tail -n 60 build/test-fuzz/fuzz.log
+    echo "The fuzz run failed; the input that did it is in build/test-fuzz/artifacts"
+    return 1
+  fi
+  awk '/inline 8-bit counters/ { Edges = $5; sub(/\(/, "", Edges) }
+       /DONE/ { Cov = $4; Features = $6; split($8, Corpus, "/") }
+       /^Done/ { Runs = $2; Seconds = $5 }
+       END { printf "%s inputs in %s s, no failure; %s of %s instrumented edges covered, %s features, corpus of %s inputs (%s)\n",
+             Runs, Seconds, Cov, Edges, Features, Corpus[1], Corpus[2] }' build/test-fuzz/fuzz.log
+}
+if Step "Build of the fuzz target" Build test-fuzz; then
+  Check "Fuzzing the loader for $FuzzSeconds s" Fuzz && sed 's/^/  /' "$Log"
 else
-  Step "No program to check under valgrind yet (app/main.cpp is missing)"
+  Failed=$((Failed + 1))
 fi
+
+# One real press of the program under valgrind's memcheck (tests/memcheck).
+((Plain)) && Tests "One press under valgrind memcheck" memcheck
+
+Finish

@@ -12,16 +12,15 @@ on the X display in DISPLAY; without a display it exits with SKIP (77).
 Screenshots of the error box and of the filled grid are left in ARTIFACT_FOLDER.
 """
 
-import ctypes
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
-import time
 
-SKIP = 77
-CAPTION = "Fill Data ZELK CSV to Grid Proto1"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from desktop import (CAPTION, check, click_fill_grid, close_window,  # noqa: E402
+                     find_window, main, run, screenshot, wait_for)
+
 EXE_NAME = "FiLLgRID.bin"
 TITLE = "Fillgrid"
 # A few lines with more than 11 fields, quotes and text beyond ASCII.
@@ -34,74 +33,6 @@ LINES = [
      "on hold", "hidden"],
 ]
 FOCUSED = 12  # AT-SPI state bit
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, what):
-    if not condition:
-        raise Failure(what)
-
-
-def run(*args, timeout=20):
-    return subprocess.run(args, check=True, timeout=timeout, stdout=subprocess.PIPE,
-                          text=True).stdout.strip()
-
-
-def wait_for(what, probe, timeout=20):
-    """Polls probe until it returns something true, and returns that."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = probe()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise Failure("timed out waiting for " + what)
-        time.sleep(0.1)
-
-
-def find_window(pid, name):
-    """The visible window of process pid whose name is exactly name."""
-    ids = run("xdotool", "search", "--all", "--sync", "--onlyvisible", "--pid", str(pid),
-              "--name", "^" + name + "$").split()
-    check(len(ids) == 1, "one window named %r, found %d" % (name, len(ids)))
-    return int(ids[0])
-
-
-def close_window(window):
-    """Asks window to close as a window manager does: a WM_DELETE_WINDOW client message."""
-    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-    class Event(ctypes.Union):
-        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                               ctypes.POINTER(Event)]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = x11.XOpenDisplay(None)
-    check(display, "cannot open the X display")
-    event = Event()
-    event.xclient.type = 33  # ClientMessage
-    event.xclient.window = window
-    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-    event.xclient.format = 32
-    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-    x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
-    x11.XFlush(display)
-    x11.XCloseDisplay(display)
 
 
 class Accessibility:
@@ -185,26 +116,14 @@ class Node:
                  for col in range(cols)] for row in range(rows)]
 
 
-def click_fill_grid(window):
-    """A real click on the button, which lies along the bottom edge of the form."""
-    geometry = dict(line.strip().split(": ", 1) for line in
-                    run("xdotool", "getwindowgeometry", str(window)).splitlines()[1:])
-    width, height = map(int, geometry["Geometry"].split("x"))
-    run("xdotool", "mousemove", "--window", str(window), str(width // 2), str(height - 12),
-        "click", "1")
-
-
-def screenshot(path):
-    run("import", "-window", "root", path)
-    print("screenshot:", path)
-
-
 def drive(program, artifacts, scratch):
     exe = os.path.join(scratch, EXE_NAME)
     shutil.copy2(program, exe)
     data = os.path.join(scratch, "zelk.csv")
     access = Accessibility()
-    process = subprocess.Popen([exe], cwd="/", env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
+    output = open(os.path.join(scratch, "output.txt"), "w+")
+    process = subprocess.Popen([exe], cwd="/", env=dict(os.environ, QT_QPA_PLATFORM="xcb"),
+                               stdout=output, stderr=subprocess.STDOUT)
     try:
         window = find_window(process.pid, CAPTION)
         check(run("xdotool", "getwindowgeometry", str(window)).splitlines()[2].strip()
@@ -246,30 +165,14 @@ def drive(program, artifacts, scratch):
         close_window(window)
         code = process.wait(timeout=20)
         check(code == 0, "exit code %d after closing the window" % code)
+        output.seek(0)
+        printed = output.read()
+        check(printed == "", "the program printed %r" % printed)
     finally:
         if process.poll() is None:
             process.kill()
             process.wait()
 
 
-def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    if not os.environ.get("DISPLAY"):
-        print("SKIP: no X display (DISPLAY is unset); scripts/test.sh runs this under Xvfb")
-        sys.exit(SKIP)
-    program, artifacts = map(os.path.abspath, sys.argv[1:])
-    os.makedirs(artifacts, exist_ok=True)
-    scratch = os.path.realpath(tempfile.mkdtemp(prefix="zelk-e2e-"))
-    try:
-        drive(program, artifacts, scratch)
-    except (Failure, subprocess.SubprocessError) as error:
-        print("FAILED:", error)
-        sys.exit(1)
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    print("passed")
-
-
 if __name__ == "__main__":
-    main()
+    main(__doc__, drive, 2, "e2e")
