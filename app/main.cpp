@@ -1,10 +1,10 @@
-#include "toolkit/Application.h"
+#include "toolkit/widgets/Application.h"
 #include "ui/Unit1.h"
 
 int main(int argc, char** argv) {
   // Elsewhere the toolkit takes the command line from the system before the main block runs;
   // here only main is given it, so handing it over comes first.
-  Application.SetCommandLine(argc, argv);
+  Application.TakeArguments(argc, argv);
   Application.Initialize();
   Application.SetMainFormOnTaskBar(true);
   Application.CreateForm(Form1);

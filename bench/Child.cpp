@@ -18,9 +18,9 @@
 #include <string>
 
 #include "import/CsvLoader.h"
-#include "toolkit/Application.h"
-#include "toolkit/StringGrid.h"
-#include "toolkit/StringList.h"
+#include "toolkit/text/StringList.h"
+#include "toolkit/widgets/Application.h"
+#include "toolkit/widgets/StringGrid.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -276,7 +276,7 @@ int Measure(const std::string& Mode, int Repeats) {
 }  // namespace
 
 int RunChild(int argc, char** argv, const char* Mode, int Repeats) {
-  Application.SetCommandLine(argc, argv);
+  Application.TakeArguments(argc, argv);
   Application.Initialize();
   Application.SetMainFormOnTaskBar(true);
   Application.CreateForm(Form1);

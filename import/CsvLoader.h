@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "toolkit/StringGrid.h"
+#include "toolkit/widgets/StringGrid.h"
 
 // Lays the comma-separated file FileName into Grid: line j into row j + 1, one field per
 // cell. The field count is taken from the second line; quotes are deleted, short lines are

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "tests/TestFiles.h"
-#include "toolkit/StringGrid.h"
+#include "toolkit/widgets/StringGrid.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ TEST_P(CanvasWidth, LeavesOutSkippedUnits) {
   Quoted = QStringLiteral("\"") + Quoted + QStringLiteral("\"\"");
   const QByteArray Utf8 = Quoted.toUtf8();
   const int Expected = FullWidth(Grid.Canvas().Font(), Text);
-  EXPECT_EQ(Grid.Canvas().TextWidthWithout(TTextView::Of(Quoted), u'"'), Expected);
-  EXPECT_EQ(Grid.Canvas().TextWidthWithout(
+  EXPECT_EQ(Grid.Canvas().TextWidthLeavingOut(TTextView::Of(Quoted), u'"'), Expected);
+  EXPECT_EQ(Grid.Canvas().TextWidthLeavingOut(
                 TTextView{Utf8.constData(), static_cast<std::size_t>(Utf8.size()), TTextForm::Utf8},
                 u'"'),
             Expected);

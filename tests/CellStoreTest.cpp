@@ -1,18 +1,38 @@
 #include <gtest/gtest.h>
 
-#include "tests/TestFiles.h"
-#include "toolkit/CellStore.h"
-#include "toolkit/Errors.h"
-#include "toolkit/StringList.h"
+#include <string>
+#include <vector>
+
+#include "toolkit/text/Errors.h"
+#include "toolkit/widgets/CellStore.h"
 
 namespace {
 
-// A two-row table over "a\"b,c" and "de": row 0 holds cells "ab" and "c", row 1 holds "de".
-TCellTable SmallTable() {
-  TScratchDir Dir;
-  TStringList List;
-  List.LoadFromFile(Dir.Write("t.txt", "a\"b,c\nde"));
-  return TCellTable(std::move(List.Lines()), u',', u'"', 3);
+// Rows of cells in UTF-16 whose text leaves out every '"'.
+class TRowsSource final : public TCellSource {
+ public:
+  explicit TRowsSource(std::vector<std::vector<std::u16string>> Rows) : Cells(std::move(Rows)) {}
+  std::size_t Rows() const noexcept override { return Cells.size(); }
+  std::optional<char16_t> LeftOut() const noexcept override { return u'"'; }
+  TTextView Cell(std::size_t Col, std::size_t Row) const noexcept override {
+    if (Row >= Cells.size() || Col >= Cells[Row].size()) return {};
+    return {Cells[Row][Col].data(), Cells[Row][Col].size(), TTextForm::Utf16};
+  }
+  std::size_t RowCells(std::size_t Row, std::span<TTextView> Views) const noexcept override {
+    const std::size_t Count = std::min(Views.size(), Cells[Row].size());
+    for (std::size_t Col = 0; Col < Count; ++Col)
+      Views[Col] = Cell(Col, Row);
+    return Count;
+  }
+
+ private:
+  std::vector<std::vector<std::u16string>> Cells;
+};
+
+// Two rows: row 0 holds cells "ab" (stored as a"b) and "c", row 1 holds "de".
+std::unique_ptr<const TCellSource> SmallTable() {
+  return std::make_unique<TRowsSource>(
+      std::vector<std::vector<std::u16string>>{{u"a\"b", u"c"}, {u"de"}});
 }
 
 TEST(CellStore, EveryCellStartsEmpty) {
@@ -40,6 +60,7 @@ TEST(CellStore, NegativeIndexesAreRefused) {
   EXPECT_THROW(Store.Cell(-1, -1), EGridError);
   try {
     Store.Cell(-2, 5);
+    ADD_FAILURE() << "no error";
   } catch (const EGridError& Error) {
     EXPECT_STREQ(Error.what(), "Grid index out of range (-2, 5)");
   }
@@ -66,6 +87,19 @@ TEST(CellStore, WritesAfterALoadTakePrecedence) {
   Store.SetCell(1, 0, "new");
   EXPECT_EQ(Store.Cell(1, 0), "new");
   EXPECT_EQ(Store.Cell(0, 0), "ab");
+}
+
+TEST(CellStore, VisitsEachCellWithItsLeftOutUnit) {
+  TCellStore Store;
+  Store.Replace(SmallTable(), 1);
+  std::vector<std::string> Seen;
+  Store.ForEachCell(3, 0, 4, [&](int Col, int Row, TTextView Text, std::optional<char16_t> Unit) {
+    Seen.push_back(std::to_string(Col) + "," + std::to_string(Row) + " " +
+                   Text.ToString().toStdString() +
+                   (Unit ? " less " + std::string(1, char(*Unit)) : ""));
+  });
+  EXPECT_EQ(Seen,
+            (std::vector<std::string>{"0,1 a\"b less \"", "1,1 c less \"", "0,2 de less \""}));
 }
 
 }  // namespace

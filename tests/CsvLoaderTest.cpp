@@ -5,7 +5,7 @@
 
 #include "import/CsvLoader.h"
 #include "tests/TestFiles.h"
-#include "toolkit/Errors.h"
+#include "toolkit/text/Errors.h"
 
 namespace {
 

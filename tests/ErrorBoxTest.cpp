@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "tests/TestFiles.h"
-#include "toolkit/ErrorBox.h"
+#include "toolkit/widgets/ErrorBox.h"
 
 namespace {
 

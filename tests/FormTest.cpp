@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/Application.h"
-#include "toolkit/Errors.h"
+#include "toolkit/text/Errors.h"
+#include "toolkit/widgets/Application.h"
 #include "ui/Unit1.h"
 
 // Failures show text as text.

@@ -10,8 +10,8 @@
 #include <QTest>
 
 #include "tests/TestFiles.h"
-#include "toolkit/GridView.h"
-#include "toolkit/StringGrid.h"
+#include "toolkit/widgets/GridView.h"
+#include "toolkit/widgets/StringGrid.h"
 
 namespace {
 

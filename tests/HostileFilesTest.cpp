@@ -30,9 +30,9 @@
 #include "import/CsvLoader.h"
 #include "tests/TestFiles.h"
 #include "tests/fuzz/CsvReference.h"
-#include "toolkit/Errors.h"
-#include "toolkit/Parallel.h"
-#include "toolkit/StringGrid.h"
+#include "toolkit/text/Errors.h"
+#include "toolkit/text/Parallel.h"
+#include "toolkit/widgets/StringGrid.h"
 
 namespace {
 

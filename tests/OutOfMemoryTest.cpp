@@ -18,9 +18,9 @@
 #include "import/CsvLoader.h"
 #include "tests/TestFiles.h"
 #include "tests/fuzz/CsvReference.h"
-#include "toolkit/Parallel.h"
-#include "toolkit/StringGrid.h"
-#include "toolkit/StringList.h"
+#include "toolkit/text/Parallel.h"
+#include "toolkit/text/StringList.h"
+#include "toolkit/widgets/StringGrid.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZELK_ADDRESS_SANITIZER 1

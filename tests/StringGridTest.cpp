@@ -6,9 +6,9 @@
 
 #include "import/CsvLoader.h"
 #include "tests/TestFiles.h"
-#include "toolkit/Errors.h"
-#include "toolkit/Parallel.h"
-#include "toolkit/StringGrid.h"
+#include "toolkit/text/Errors.h"
+#include "toolkit/text/Parallel.h"
+#include "toolkit/widgets/StringGrid.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <QStringList>
 
 #include "tests/TestFiles.h"
-#include "toolkit/Errors.h"
-#include "toolkit/Parallel.h"
-#include "toolkit/StringList.h"
+#include "toolkit/text/Errors.h"
+#include "toolkit/text/Parallel.h"
+#include "toolkit/text/StringList.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "import/CsvLoader.h"
-#include "toolkit/Application.h"
+#include "toolkit/widgets/Application.h"
 
 TForm1* Form1 = nullptr;
 

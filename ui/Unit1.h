@@ -2,8 +2,8 @@
 
 #include <QObject>
 
-#include "toolkit/Form.h"
-#include "toolkit/StringGrid.h"
+#include "toolkit/widgets/Form.h"
+#include "toolkit/widgets/StringGrid.h"
 #include "ui_Unit1.h"
 
 // The program's window: a grid and the Fill Grid button, which lays "zelk.csv" from the

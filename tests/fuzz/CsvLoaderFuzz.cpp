@@ -15,9 +15,9 @@
 
 #include "import/CsvLoader.h"
 #include "tests/fuzz/CsvReference.h"
-#include "toolkit/Errors.h"
-#include "toolkit/Parallel.h"
-#include "toolkit/StringGrid.h"
+#include "toolkit/text/Errors.h"
+#include "toolkit/text/Parallel.h"
+#include "toolkit/widgets/StringGrid.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ void WriteFile(const std::uint8_t* Data, std::size_t Size) {
 // The same earlier state before every input, so that a finding replays alone: a narrowed grid
 // with a fixed row, a set width, and text in cells inside and beyond the counts.
 void PrepareGrid() {
-  Grid->ReplaceCells(TCellTable(), 0);
+  Grid->ReplaceCells(nullptr, 0);
   Grid->SetColCount(7);
   Grid->SetRowCount(4);
   Grid->SetFixedCols(1);

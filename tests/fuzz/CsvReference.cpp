@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "toolkit/StringGrid.h"
+#include "toolkit/widgets/StringGrid.h"
 
 namespace CsvReference {
 

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "toolkit/Application.h"
+#include "toolkit/widgets/Application.h"
 #include "ui/Unit1.h"
 
 int main(int ArgCount, char** Args) {
-  Application.SetCommandLine(ArgCount, Args);
+  Application.TakeArguments(ArgCount, Args);
   Application.Initialize();
   if (ArgCount > 1 && std::strcmp(Args[1], "form") == 0) Application.CreateForm(Form1);
   return 0;

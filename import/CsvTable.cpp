@@ -1,0 +1,62 @@
+#include "import/CsvTable.h"
+
+#include <algorithm>
+
+std::size_t TCsvTable::FieldsIn(TTextView Line) noexcept {
+  if (Line.Form == TTextForm::Utf8) {
+    const std::string_view Units = Line.Utf8();
+    return UnitScan::Count(Units.data(), Units.data() + Units.size(), char(Separator)) + 1;
+  }
+  const std::u16string_view Units = Line.Utf16();
+  return UnitScan::Count(Units.data(), Units.data() + Units.size(), Separator) + 1;
+}
+
+TTextView TCsvTable::Cell(std::size_t Col, std::size_t Row) const noexcept {
+  TTextView Found;
+  if (Row < Rows())
+    ForEachField(Row, Col + 1, [&](std::size_t At, TTextView Field) {
+      if (At == Col) Found = Field;
+    });
+  return Found;
+}
+
+std::size_t TCsvTable::RowCells(std::size_t Row, std::span<TTextView> Cells) const noexcept {
+  std::size_t Count = 0;
+  ForEachField(Row, Cells.size(), [&](std::size_t Col, TTextView Field) {
+    Cells[Col] = Field;
+    Count = Col + 1;
+  });
+  return Count;
+}
+
+template <typename Visitor>
+void TCsvTable::ForEachField(std::size_t Row, std::size_t Cols, Visitor&& Visit) const noexcept {
+  const std::size_t Wanted = std::min(Cols, Fields);
+  if (Wanted == 0) return;
+  const TTextView Line = Text.Line(Row);
+  if (Line.Form == TTextForm::Utf8)
+    Split(static_cast<const char*>(Line.Data), Line.Units, Wanted, Visit);
+  else
+    Split(static_cast<const char16_t*>(Line.Data), Line.Units, Wanted, Visit);
+}
+
+// A line that ends in a comma has no field after it, and an empty line none at all: the
+// cells past a line's last field are empty.
+template <typename Unit, typename Visitor>
+void TCsvTable::Split(const Unit* First, std::size_t Units, std::size_t Wanted,
+                      Visitor& Visit) noexcept {
+  const Unit* const Last = First + Units;
+  const Unit* Field = First;
+  const TTextForm Form = sizeof(Unit) == 1 ? TTextForm::Utf8 : TTextForm::Utf16;
+  std::size_t Col = 0;
+  UnitScan::ForEachMatch(
+      First, Last,
+      [&](const Unit* Mark) {
+        Visit(Col, TTextView{Field, static_cast<std::size_t>(Mark - Field), Form});
+        Field = Mark + 1;
+        return ++Col < Wanted;
+      },
+      static_cast<Unit>(Separator));
+  if (Col < Wanted && Field != Last)
+    Visit(Col, TTextView{Field, static_cast<std::size_t>(Last - Field), Form});
+}

@@ -1,0 +1,210 @@
+// One of the two places that talk to the operating system: file reading.
+
+#include "toolkit/text/FileAccess.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "toolkit/text/Errors.h"
+#include "toolkit/text/Parallel.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#endif
+
+namespace {
+
+const QString NotRegularFile = QStringLiteral("Not a regular file");
+
+// Reads through ReadAt(Buffer, Count, Offset) -> bytes read (0 at the end) into a block of at
+// least ExpectedSize + Slack bytes. The expected bytes are read in shares on several threads:
+// copying a large file out of the system's cache is most of a load's time, and it spreads over
+// the cores. Whatever lies past them (a file that grew) or is missing from them (one that
+// shrank) is then read in order from where the content stops being whole.
+template <typename ReadAtFn>
+TFileBytes ReadAll(std::size_t ExpectedSize, std::size_t Slack, ReadAtFn ReadAt) {
+  TFileBytes Result;
+  std::size_t Capacity = ExpectedSize;
+  Result.Block = TLargeBlock(Capacity + Slack);
+
+  const std::size_t Shares = Parallel::SharesFor(ExpectedSize, Parallel::BytesPerShare);
+  std::vector<std::size_t> Filled(Shares, 0);
+  Parallel::ForEachShare(Shares, [&](std::size_t Share) {
+    const std::size_t Start = Parallel::ShareStart(ExpectedSize, Shares, Share);
+    const std::size_t End = Parallel::ShareStart(ExpectedSize, Shares, Share + 1);
+    char* const Base = static_cast<char*>(Result.Block.Get());
+    std::size_t& Got = Filled[Share];
+    while (Start + Got < End) {
+      const std::size_t Now = ReadAt(Base + Start + Got, End - Start - Got, Start + Got);
+      if (Now == 0) break;
+      Got += Now;
+    }
+  });
+  for (std::size_t Share = 0; Share < Shares; ++Share) {
+    Result.Size += Filled[Share];
+    if (Result.Size < Parallel::ShareStart(ExpectedSize, Shares, Share + 1)) break;
+  }
+
+  for (;;) {
+    char* Base = static_cast<char*>(Result.Block.Get());
+    if (Result.Size < Capacity) {
+      const std::size_t Got = ReadAt(Base + Result.Size, Capacity - Result.Size, Result.Size);
+      if (Got == 0) break;
+      Result.Size += Got;
+      continue;
+    }
+    // Full: the file either ends here or grew after its size was taken.
+    char Probe[65536];
+    const std::size_t Got = ReadAt(Probe, sizeof Probe, Result.Size);
+    if (Got == 0) break;
+    const std::size_t Grown = Capacity + std::max(Capacity / 2, sizeof Probe);
+    TLargeBlock Bigger(Grown + Slack);
+    std::memcpy(Bigger.Get(), Base, Result.Size);
+    std::memcpy(static_cast<char*>(Bigger.Get()) + Result.Size, Probe, Got);
+    Result.Block = std::move(Bigger);
+    Result.Size += Got;
+    Capacity = Grown;
+  }
+  // The slack is read by scans of the text; make it defined.
+  std::memset(static_cast<char*>(Result.Block.Get()) + Result.Size, 0, Slack);
+  return Result;
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+
+namespace {
+
+QString SystemMessage(DWORD Code) {
+  wchar_t* Text = nullptr;
+  const DWORD Length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, Code, 0, reinterpret_cast<wchar_t*>(&Text), 0, nullptr);
+  const QString Message = QString::fromWCharArray(Text, static_cast<int>(Length));
+  LocalFree(Text);
+  return Message;
+}
+
+struct THandleCloser {
+  HANDLE Handle;
+  ~THandleCloser() { CloseHandle(Handle); }
+};
+
+}  // namespace
+
+TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
+  // Read sharing only: the open fails while another program holds the file open for writing.
+  const HANDLE File =
+      CreateFileW(reinterpret_cast<const wchar_t*>(FileName.utf16()), GENERIC_READ, FILE_SHARE_READ,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (File == INVALID_HANDLE_VALUE) throw EFileOpenError(FileName, SystemMessage(GetLastError()));
+  THandleCloser Closer{File};
+  LARGE_INTEGER Size;
+  if (GetFileType(File) != FILE_TYPE_DISK) throw EFileOpenError(FileName, NotRegularFile);
+  if (!GetFileSizeEx(File, &Size)) throw EFileOpenError(FileName, SystemMessage(GetLastError()));
+  return ReadAll(static_cast<std::size_t>(Size.QuadPart), Slack,
+                 [&](char* Buffer, std::size_t Count, std::size_t Offset) -> std::size_t {
+                   // An offset on a handle opened for ordinary reads makes the read positional,
+                   // so that readers of different shares do not move each other's place.
+                   OVERLAPPED At{};
+                   At.Offset = static_cast<DWORD>(Offset);
+                   At.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(Offset) >> 32);
+                   DWORD Got = 0;
+                   const DWORD Ask = static_cast<DWORD>(std::min<std::size_t>(Count, 1u << 30));
+                   if (!ReadFile(File, Buffer, Ask, &Got, &At)) {
+                     const DWORD Code = GetLastError();
+                     if (Code == ERROR_HANDLE_EOF) return 0;
+                     throw EFileOpenError(FileName, SystemMessage(Code));
+                   }
+                   return Got;
+                 });
+}
+
+#else
+
+namespace {
+
+QString SystemMessage(int Code) {
+  return QString::fromStdString(std::generic_category().message(Code));
+}
+
+struct TDescriptorCloser {
+  int Descriptor;
+  ~TDescriptorCloser() { close(Descriptor); }
+};
+
+bool SameState(const struct stat& A, const struct stat& B) {
+  return A.st_ino == B.st_ino && A.st_size == B.st_size && A.st_mtim.tv_sec == B.st_mtim.tv_sec &&
+         A.st_mtim.tv_nsec == B.st_mtim.tv_nsec && A.st_ctim.tv_sec == B.st_ctim.tv_sec &&
+         A.st_ctim.tv_nsec == B.st_ctim.tv_nsec;
+}
+
+// Reads that saw the file change are tried again this many times in all; a file that never
+// holds still is refused rather than shown as a mix of its states.
+constexpr int ReadAttempts = 3;
+
+const QString KeptChanging = QStringLiteral("The file kept changing while it was read");
+
+}  // namespace
+
+TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
+  // Non-blocking, so that opening a FIFO or a device cannot hang the window before the type
+  // check below refuses it.
+  const QByteArray Path = QFile::encodeName(FileName);
+  int Descriptor;
+  do {
+    Descriptor = open(Path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (Descriptor < 0 && errno == EINTR);
+  if (Descriptor < 0) {
+    const int Cause = errno;
+    // A socket cannot be opened at all, and its "No such device or address" would mislead.
+    struct stat Status;
+    if ((Cause == ENXIO || Cause == ENODEV) && stat(Path.constData(), &Status) == 0 &&
+        !S_ISREG(Status.st_mode))
+      throw EFileOpenError(FileName, NotRegularFile);
+    throw EFileOpenError(FileName, SystemMessage(Cause));
+  }
+  TDescriptorCloser Closer{Descriptor};
+
+  // Linux has no mandatory locks, so another program may write, truncate or replace the file
+  // while it is read. What is shown must be the file as it stood at one moment: a read during
+  // which the file's size or change times moved is done again from the start.
+  for (int Attempt = 1;; ++Attempt) {
+    struct stat Before;
+    if (fstat(Descriptor, &Before) != 0) throw EFileOpenError(FileName, SystemMessage(errno));
+    if (S_ISDIR(Before.st_mode)) throw EFileOpenError(FileName, SystemMessage(EISDIR));
+    if (!S_ISREG(Before.st_mode)) throw EFileOpenError(FileName, NotRegularFile);
+
+    // Past its size, a file is read only far enough to see that it grew, which makes the read
+    // start again; chasing a writer that never stops would never end. Files that report no
+    // size, as some system files do, are read to their end.
+    const auto Size = static_cast<std::size_t>(Before.st_size);
+    TFileBytes Bytes = ReadAll(
+        Size, Slack, [&](char* Buffer, std::size_t Count, std::size_t Offset) -> std::size_t {
+          if (Size > 0 && Offset > Size) return 0;
+          for (;;) {
+            const ssize_t Got = pread(Descriptor, Buffer, std::min<std::size_t>(Count, 1u << 30),
+                                      static_cast<off_t>(Offset));
+            if (Got >= 0) return static_cast<std::size_t>(Got);
+            if (errno != EINTR) throw EFileOpenError(FileName, SystemMessage(errno));
+          }
+        });
+    struct stat After;
+    if (fstat(Descriptor, &After) != 0) throw EFileOpenError(FileName, SystemMessage(errno));
+    if (SameState(Before, After)) return Bytes;
+    if (Attempt == ReadAttempts) throw EFileOpenError(FileName, KeptChanging);
+  }
+}
+
+#endif

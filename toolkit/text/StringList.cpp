@@ -1,0 +1,14 @@
+#include "toolkit/text/StringList.h"
+
+#include "toolkit/text/Errors.h"
+#include "toolkit/text/FileAccess.h"
+#include "toolkit/text/TextDecoding.h"
+
+void TStringList::LoadFromFile(const QString& FileName) {
+  Text = TTextLines(DecodeFileText(ReadWholeFile(FileName, DecodeSlack)));
+}
+
+TTextView TStringList::Line(int Index) const {
+  if (Index < 0 || Index >= Count()) throw EListIndexError(Index);
+  return Text.Line(static_cast<std::size_t>(Index));
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QFont>
+#include <QHash>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "toolkit/text/TextBuffer.h"
+
+// Widths of texts in one font that are plain sums of cached character advances: text of Latin
+// characters, which the font is set up to measure exactly that way (no kerning, no shaping of
+// simple scripts). Immutable once made, so any number of threads may share one.
+class TAdvanceWidths {
+ public:
+  // The cached widths of Font, every unit counted.
+  explicit TAdvanceWidths(const QFont& Font);
+  // The same widths less every unit equal to Unit.
+  TAdvanceWidths LeavingOut(char16_t Unit) const noexcept;
+
+  // Width in pixels of Text less every unit equal to the one left out, or -1 when Text holds a
+  // character that must be measured in full, with its neighbours.
+  int Width(TTextView Text) const noexcept;
+
+ private:
+  friend class TCanvas;
+  // Characters below this are candidates for the cache.
+  static constexpr char16_t CachedLimit = 0x180;
+  static constexpr std::int32_t Uncached = -1;
+  // ASCII advances are shifted past a count of uncached characters; the sum of up to
+  // AsciiRunLimit of them cannot overflow into the advance.
+  static constexpr int UncachedBits = 20;
+  static constexpr std::uint64_t UncachedMask = (std::uint64_t{1} << UncachedBits) - 1;
+  static constexpr std::size_t AsciiRunLimit = UncachedMask;
+
+  int AsciiWidth(TTextView Text) const noexcept;    // -1 unless Text is plain cached ASCII
+  int GeneralWidth(TTextView Text) const noexcept;  // any other text
+  static int FromFixed(std::int64_t Width64) noexcept {
+    return static_cast<int>((Width64 + 63) / 64);
+  }
+
+  int LeftOut = -1;                                  // none when negative
+  std::array<std::int32_t, CachedLimit> Advances{};  // in 1/64 pixel, or Uncached
+  std::array<std::uint64_t, 128> Ascii{};            // shifted advances; 0 for the one left out
+};
+
+// Text measurement in one font. A width is the whole number of pixels the text needs when
+// drawn: its exact advance rounded up, so text drawn into that many pixels is never cut off.
+class TCanvas {
+ public:
+  TCanvas() = default;
+  explicit TCanvas(const QFont& Font) : CurrentFont(Font) {}
+
+  const QFont& Font() const noexcept { return CurrentFont; }
+  void SetFont(const QFont& Font);
+
+  // Width in pixels of Text drawn in the font; 0 for empty text.
+  int TextWidth(const QString& Text) const;
+  // The same for borrowed text.
+  int TextWidth(TTextView Text) const;
+  // Width of Text less every unit equal to LeftOut, without building that text.
+  int TextWidthLeavingOut(TTextView Text, char16_t LeftOut) const;
+  // The cached widths that TextWidthLeavingOut(Text, LeftOut) starts from (TextWidth's without
+  // LeftOut), for measuring on other threads: a canvas itself is not thread-safe.
+  TAdvanceWidths AdvanceWidths(std::optional<char16_t> LeftOut) const;
+
+ private:
+  int Measure(TTextView Text, int LeftOut) const;
+  const TAdvanceWidths& Widths(int LeftOut) const;
+  const TAdvanceWidths& MakeWidths(int LeftOut) const;
+  int MeasureFully(TTextView Text, int LeftOut) const;
+
+  QFont CurrentFont;
+  mutable std::optional<TAdvanceWidths> Plain;
+  mutable std::optional<TAdvanceWidths> PlainLeavingOut;  // Plain less one unit
+  mutable QHash<QString, int> Measured;
+};
+
+// Inline: fitting calls these for every cell of a column, millions of times. Most cells are
+// short and plain ASCII: one lookup and one add a byte, with the count of uncached characters
+// riding in the low bits of the sum. Anything else takes the general path.
+inline int TAdvanceWidths::Width(TTextView Text) const noexcept {
+  const int Width = AsciiWidth(Text);
+  return Width >= 0 ? Width : GeneralWidth(Text);
+}
+
+inline int TAdvanceWidths::AsciiWidth(TTextView Text) const noexcept {
+  if (Text.Units > AsciiRunLimit) return -1;
+  std::uint64_t Sum = 0;
+  unsigned Seen = 0;
+  const auto AddAll = [&](const auto* Unit, const auto* Last) {
+    for (; Unit != Last; ++Unit) {
+      Seen |= *Unit;
+      Sum += Ascii[*Unit & 0x7F];
+    }
+  };
+  if (Text.Form == TTextForm::Utf8) {
+    const auto* Bytes = static_cast<const unsigned char*>(Text.Data);
+    AddAll(Bytes, Bytes + Text.Units);
+  } else {
+    const auto* Units = static_cast<const char16_t*>(Text.Data);
+    AddAll(Units, Units + Text.Units);
+  }
+  if (Seen >= 0x80 || (Sum & UncachedMask) != 0) return -1;
+  return FromFixed(static_cast<std::int64_t>(Sum >> UncachedBits));
+}
+
+inline int TCanvas::TextWidth(TTextView Text) const {
+  return Measure(Text, -1);
+}
+
+inline int TCanvas::TextWidthLeavingOut(TTextView Text, char16_t LeftOut) const {
+  return Measure(Text, LeftOut);
+}
+
+inline int TCanvas::Measure(TTextView Text, int LeftOut) const {
+  const int Width = Widths(LeftOut).Width(Text);
+  return Width >= 0 ? Width : MeasureFully(Text, LeftOut);
+}
+
+inline const TAdvanceWidths& TCanvas::Widths(int LeftOut) const {
+  if (LeftOut < 0) {
+    if (Plain) return *Plain;
+  } else if (PlainLeavingOut && PlainLeavingOut->LeftOut == LeftOut) {
+    return *PlainLeavingOut;
+  }
+  return MakeWidths(LeftOut);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "toolkit/text/TextBuffer.h"
+
+// The loaded cells of a grid, as a loader lays them over text it has read and hands them to
+// the grid whole. A cell is a view into that text, less every unit equal to the source's
+// left-out unit when it has one: the grid shows and measures cells without copying them, and
+// asks for a row's cells only when it needs them, so nothing is stored per cell. Implementations
+// must be safe to read from several threads at once.
+class TCellSource {
+ public:
+  virtual ~TCellSource() = default;
+
+  // The number of rows.
+  virtual std::size_t Rows() const noexcept = 0;
+  // The unit that each cell's text leaves out of its view, if any.
+  virtual std::optional<char16_t> LeftOut() const noexcept = 0;
+  // The view of cell (Col, Row); empty outside the rows or past the row's last cell.
+  virtual TTextView Cell(std::size_t Col, std::size_t Row) const noexcept = 0;
+  // Puts the views of Row's cells, from column 0 on, into Cells, as many as it has room for,
+  // and returns how many it put there: fewer when the row has fewer cells. Row is below Rows().
+  virtual std::size_t RowCells(std::size_t Row, std::span<TTextView> Cells) const noexcept = 0;
+};

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "toolkit/widgets/CellSource.h"
+
+// The text of every cell of a grid, independent of the grid's counts: any cell at a column
+// and row of 0 or more holds text, empty until written. Loaded content is one cell source;
+// cells written one at a time go to a small map that takes precedence over it. Plain C++, no
+// widget involved.
+class TCellStore {
+ public:
+  // Text of cell (Col, Row). Throws EGridError for a negative index.
+  QString Cell(int Col, int Row) const;
+  // Calls Visit(Col, Row, Text, LeftOut) for the cells of columns below Cols and rows from
+  // FirstRow to before LastRow, in the order they lie in memory; cells that are sure to be
+  // empty may be left out. A cell's text is Text less every unit equal to LeftOut, when
+  // LeftOut is given. Threads may visit at once. Throws std::bad_alloc.
+  template <typename Visitor>
+  void ForEachCell(int Cols, int FirstRow, int LastRow, Visitor&& Visit) const;
+  // The unit that loaded cells hold in their views but not in their text, if any.
+  std::optional<char16_t> LeftOut() const noexcept {
+    return Source ? Source->LeftOut() : std::nullopt;
+  }
+  // Stores Text in cell (Col, Row). Throws EGridError for a negative index.
+  void SetCell(int Col, int Row, const QString& Text);
+  // Empties every cell, then puts Loaded's cells in place with its row 0 at grid row FirstRow.
+  void Replace(std::unique_ptr<const TCellSource> Loaded, int FirstRow) noexcept;
+  // Changes with every write and every replacement, so that whatever is computed from the
+  // cells can tell whether it still holds.
+  std::uint64_t Version() const noexcept { return Changes; }
+
+ private:
+  [[noreturn]] static void RefuseIndex(int Col, int Row);
+  static std::uint64_t Key(int Col, int Row) noexcept {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(Col)) << 32) |
+           static_cast<std::uint32_t>(Row);
+  }
+
+  std::unique_ptr<const TCellSource> Source;
+  int SourceRow = 0;
+  std::unordered_map<std::uint64_t, QString> Written;
+  std::uint64_t Changes = 0;
+};
+
+template <typename Visitor>
+void TCellStore::ForEachCell(int Cols, int FirstRow, int LastRow, Visitor&& Visit) const {
+  const std::optional<char16_t> Unit = LeftOut();
+  FirstRow = std::max(FirstRow, 0);
+  if (LastRow <= FirstRow || Cols <= 0) return;
+  // The loaded rows in range, each asked for its cells once.
+  const int SourceEnd =
+      Source ? SourceRow + static_cast<int>(std::min<std::size_t>(
+                               Source->Rows(), static_cast<std::size_t>(INT_MAX - SourceRow)))
+             : SourceRow;
+  std::vector<TTextView> Cells;
+  if (Source) Cells.resize(static_cast<std::size_t>(Cols));
+  const auto LoadedRow = [&](int Row) -> std::size_t {
+    if (Row < SourceRow || Row >= SourceEnd) return 0;
+    return Source->RowCells(static_cast<std::size_t>(Row - SourceRow), Cells);
+  };
+  if (Written.empty()) {
+    for (int Row = std::max(FirstRow, SourceRow); Row < std::min(LastRow, SourceEnd); ++Row) {
+      const std::size_t Count = LoadedRow(Row);
+      for (std::size_t Col = 0; Col < Count; ++Col)
+        Visit(static_cast<int>(Col), Row, Cells[Col], Unit);
+    }
+    return;
+  }
+  // Hand-written cells are few and have no order; look every cell up.
+  for (int Row = FirstRow; Row < LastRow; ++Row) {
+    const std::size_t Count = LoadedRow(Row);
+    for (int Col = 0; Col < Cols; ++Col) {
+      const auto Found = Written.find(Key(Col, Row));
+      if (Found != Written.end())
+        Visit(Col, Row, TTextView::Of(Found->second), std::optional<char16_t>());
+      else if (static_cast<std::size_t>(Col) < Count)
+        Visit(Col, Row, Cells[static_cast<std::size_t>(Col)], Unit);
+    }
+  }
+}

@@ -1,0 +1,313 @@
+#include "toolkit/widgets/StringGrid.h"
+
+#include <QAbstractTableModel>
+#include <QEvent>
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+#include "toolkit/text/Errors.h"
+#include "toolkit/widgets/Application.h"
+#include "toolkit/widgets/GridView.h"
+#include "toolkit/widgets/WidestPerColumn.h"
+
+// Presents the grid's shown cells to the view. It keeps its own copy of the counts, taken at
+// each reset, so that what it reports never changes behind the view's back while the grid is
+// being updated.
+class TGridModel : public QAbstractTableModel {
+ public:
+  explicit TGridModel(TStringGrid& Owner) : QAbstractTableModel(&Owner), Grid(Owner) {}
+
+  void Publish() {
+    beginResetModel();
+    HeaderRow = Grid.FixedRowCount > 0 ? 1 : 0;
+    HeaderCol = Grid.FixedColCount > 0 ? 1 : 0;
+    Rows = Grid.Rows - HeaderRow;
+    Cols = Grid.Cols - HeaderCol;
+    endResetModel();
+  }
+  int HeaderRows() const noexcept { return HeaderRow; }
+  int HeaderCols() const noexcept { return HeaderCol; }
+
+  int rowCount(const QModelIndex& Parent = QModelIndex()) const override {
+    return Parent.isValid() ? 0 : Rows;
+  }
+  int columnCount(const QModelIndex& Parent = QModelIndex()) const override {
+    return Parent.isValid() ? 0 : Cols;
+  }
+  QVariant data(const QModelIndex& Index, int Role) const override {
+    if (!checkIndex(Index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+      return {};
+    if (Role != Qt::DisplayRole && Role != Qt::EditRole) return {};
+    return Grid.Store.Cell(Index.column() + HeaderCol, Index.row() + HeaderRow);
+  }
+  bool setData(const QModelIndex& Index, const QVariant& Value, int Role) override {
+    if (Role != Qt::EditRole || !Grid.EditingAllowed ||
+        !checkIndex(Index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+      return false;
+    Grid.Store.SetCell(Index.column() + HeaderCol, Index.row() + HeaderRow, Value.toString());
+    emit dataChanged(Index, Index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+  }
+  QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override {
+    if (Role != Qt::DisplayRole || Section < 0) return {};
+    if (Orientation == Qt::Horizontal)
+      return Section < Cols && HeaderRow ? Grid.Store.Cell(Section + HeaderCol, 0) : QVariant();
+    return Section < Rows && HeaderCol ? Grid.Store.Cell(0, Section + HeaderRow) : QVariant();
+  }
+  Qt::ItemFlags flags(const QModelIndex& Index) const override {
+    if (!checkIndex(Index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+      return Qt::NoItemFlags;
+    Qt::ItemFlags Flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (Grid.EditingAllowed) Flags |= Qt::ItemIsEditable;
+    return Flags;
+  }
+
+ private:
+  TStringGrid& Grid;
+  int Rows = 0, Cols = 0, HeaderRow = 0, HeaderCol = 0;
+};
+
+TStringGrid::TStringGrid(QWidget* Parent)
+    : QWidget(Parent), Widths(static_cast<std::size_t>(Cols), DefaultWidth) {
+  Model = new TGridModel(*this);
+  Table = new TGridView(this);
+  Table->setModel(Model);
+  Table->setTabKeyNavigation(false);
+  Table->setShowGrid(true);
+  Table->setSelectionBehavior(QAbstractItemView::SelectItems);
+  Table->setTextElideMode(Qt::ElideNone);
+  // A cell is one line: wrapping would break a fitted text whose drawn width exceeds its
+  // advance by a rounding pixel.
+  Table->setWordWrap(false);
+  Table->setCornerButtonEnabled(false);
+  QHeaderView* Top = Table->horizontalHeader();
+  Top->setMinimumSectionSize(0);
+  Top->setSectionsMovable(false);
+  Top->setHighlightSections(false);
+  Top->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  QHeaderView* Side = Table->verticalHeader();
+  Side->setMinimumSectionSize(0);
+  Side->setSectionsMovable(false);
+  Side->setSectionResizeMode(QHeaderView::Fixed);
+  Side->setHighlightSections(false);
+  Side->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  connect(Top, &QHeaderView::sectionResized, this,
+          [this](int Section, int, int NewSize) { ColumnResizedByUser(Section, NewSize); });
+  connect(Table, &TGridView::ColumnBorderDoubleClicked, this,
+          [this](int Section) { ColumnBorderDoubleClicked(Section); });
+  auto* Layout = new QVBoxLayout(this);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  Layout->addWidget(Table);
+  setFocusProxy(Table);
+  SetRangeSelect(RangeSelection);
+  SetColSizing(ColumnSizing);
+  SetEditing(EditingAllowed);
+  ApplyFont();
+  SetDefaultRowHeight(DefaultHeight);
+  LayoutChanged();
+}
+
+TStringGrid::~TStringGrid() = default;
+
+void TStringGrid::SetColCount(int Value) {
+  if (Value < 1)
+    throw EGridError(QStringLiteral("Column count must be at least 1 (%1)").arg(Value));
+  if (Value == Cols) return;
+  Widths.resize(static_cast<std::size_t>(Value), DefaultWidth);
+  Cols = Value;
+  if (FixedColCount >= Cols) FixedColCount = Cols - 1;
+  LayoutChanged();
+}
+
+void TStringGrid::SetRowCount(int Value) {
+  if (Value < 1) throw EGridError(QStringLiteral("Row count must be at least 1 (%1)").arg(Value));
+  if (Value == Rows) return;
+  Rows = Value;
+  if (FixedRowCount >= Rows) FixedRowCount = Rows - 1;
+  LayoutChanged();
+}
+
+void TStringGrid::SetFixedCols(int Value) {
+  if (Value < 0 || Value >= Cols)
+    throw EGridError(
+        QStringLiteral("Fixed column count must be less than column count (%1)").arg(Value));
+  if (Value == FixedColCount) return;
+  FixedColCount = Value;
+  LayoutChanged();
+}
+
+void TStringGrid::SetFixedRows(int Value) {
+  if (Value < 0 || Value >= Rows)
+    throw EGridError(QStringLiteral("Fixed row count must be less than row count (%1)").arg(Value));
+  if (Value == FixedRowCount) return;
+  FixedRowCount = Value;
+  LayoutChanged();
+}
+
+void TStringGrid::SetCells(int Col, int Row, const QString& Text) {
+  Store.SetCell(Col, Row, Text);
+  if (UpdateDepth > 0) {
+    Stale = true;
+    return;
+  }
+  const int ViewRow = Row - Model->HeaderRows(), ViewCol = Col - Model->HeaderCols();
+  if (Col < Cols && Row < Rows) {
+    if (ViewRow < 0) emit Model->headerDataChanged(Qt::Horizontal, ViewCol, ViewCol);
+    if (ViewCol < 0) emit Model->headerDataChanged(Qt::Vertical, ViewRow, ViewRow);
+    if (ViewRow >= 0 && ViewCol >= 0) {
+      const QModelIndex Index = Model->index(ViewRow, ViewCol);
+      emit Model->dataChanged(Index, Index, {Qt::DisplayRole});
+    }
+  }
+}
+
+void TStringGrid::ReplaceCells(std::unique_ptr<const TCellSource> Loaded, int FirstRow) noexcept {
+  Store.Replace(std::move(Loaded), FirstRow);
+  LayoutChanged();
+}
+
+void TStringGrid::CheckColumn(int Col) const {
+  if (Col < 0 || Col >= Cols)
+    throw EGridError(QStringLiteral("Grid index out of range (%1)").arg(Col));
+}
+
+void TStringGrid::CheckWidth(int Width) {
+  if (Width < 0)
+    throw EGridError(QStringLiteral("Column width must not be negative (%1)").arg(Width));
+}
+
+int TStringGrid::ColWidths(int Col) const {
+  CheckColumn(Col);
+  return Widths[static_cast<std::size_t>(Col)];
+}
+
+int TStringGrid::WidestText(int Col) const {
+  CheckColumn(Col);
+  if (WidestFrom != MeasuredNow()) {
+    Widest = WidestPerColumn(Store, Cols, Rows, TextCanvas);
+    WidestFrom = MeasuredNow();
+  }
+  return Widest[static_cast<std::size_t>(Col)];
+}
+
+void TStringGrid::SetColWidths(int Col, int Width) {
+  CheckColumn(Col);
+  CheckWidth(Width);
+  Widths[static_cast<std::size_t>(Col)] = Width;
+  if (UpdateDepth > 0)
+    Stale = true;
+  else
+    ApplyWidths();
+}
+
+void TStringGrid::SetDefaultColWidth(int Width) {
+  CheckWidth(Width);
+  DefaultWidth = Width;
+  std::fill(Widths.begin(), Widths.end(), Width);
+  ApplyWidths();
+}
+
+void TStringGrid::SetDefaultRowHeight(int Height) {
+  if (Height < 0)
+    throw EGridError(QStringLiteral("Row height must not be negative (%1)").arg(Height));
+  DefaultHeight = Height;
+  Table->verticalHeader()->setDefaultSectionSize(Height);
+  Table->horizontalHeader()->setFixedHeight(Height);
+}
+
+bool TStringGrid::GridLines() const noexcept {
+  return Table->showGrid();
+}
+void TStringGrid::SetGridLines(bool On) {
+  Table->setShowGrid(On);
+}
+
+void TStringGrid::SetRangeSelect(bool On) {
+  RangeSelection = On;
+  Table->setSelectionMode(On ? QAbstractItemView::ContiguousSelection
+                             : QAbstractItemView::SingleSelection);
+}
+
+void TStringGrid::SetColSizing(bool On) {
+  ColumnSizing = On;
+  Table->horizontalHeader()->setSectionResizeMode(On ? QHeaderView::Interactive
+                                                     : QHeaderView::Fixed);
+  Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+}
+
+void TStringGrid::SetEditing(bool On) {
+  EditingAllowed = On;
+  Table->setEditTriggers(On ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                  QAbstractItemView::AnyKeyPressed
+                            : QAbstractItemView::NoEditTriggers);
+}
+
+void TStringGrid::EndUpdate() noexcept {
+  if (UpdateDepth > 0 && --UpdateDepth == 0 && Stale) LayoutChanged();
+}
+
+void TStringGrid::changeEvent(QEvent* Event) {
+  if (Event->type() == QEvent::FontChange) ApplyFont();
+  QWidget::changeEvent(Event);
+}
+
+void TStringGrid::LayoutChanged() {
+  if (UpdateDepth > 0) {
+    Stale = true;
+    return;
+  }
+  Stale = false;
+  Model->Publish();
+  ApplyHeaders();
+  ApplyWidths();
+}
+
+void TStringGrid::ApplyHeaders() {
+  Table->horizontalHeader()->setVisible(Model->HeaderRows() > 0);
+  Table->verticalHeader()->setVisible(Model->HeaderCols() > 0);
+}
+
+void TStringGrid::ApplyWidths() {
+  ApplyingWidths = true;
+  const int Offset = Model->HeaderCols();
+  QHeaderView* Top = Table->horizontalHeader();
+  for (int Col = Offset; Col < Cols && Col - Offset < Top->count(); ++Col)
+    if (Top->sectionSize(Col - Offset) != Widths[static_cast<std::size_t>(Col)])
+      Top->resizeSection(Col - Offset, Widths[static_cast<std::size_t>(Col)]);
+  if (Offset > 0) Table->verticalHeader()->setFixedWidth(Widths[0]);
+  ApplyingWidths = false;
+}
+
+void TStringGrid::ColumnBorderDoubleClicked(int Section) {
+  const int Col = Section + Model->HeaderCols();
+  if (Col < 0 || Col >= Cols) return;
+  // Handlers may throw; the error is reported here rather than unwound through Qt's code.
+  try {
+    emit OnColumnBorderDoubleClick(Col);
+  } catch (...) {
+    Application.ShowException(std::current_exception());
+  }
+}
+
+void TStringGrid::ColumnResizedByUser(int Section, int NewSize) {
+  if (ApplyingWidths) return;
+  const int Col = Section + Model->HeaderCols();
+  if (Col >= 0 && Col < Cols) Widths[static_cast<std::size_t>(Col)] = NewSize;
+}
+
+// Kerning and the shaping of simple scripts are turned off in the grid's font: a cell's width
+// is then the sum of its characters' advances, which is what lets column fitting measure
+// millions of cells quickly and still exactly.
+void TStringGrid::ApplyFont() {
+  QFont Font = font();
+  Font.setKerning(false);
+  Font.setStyleStrategy(
+      static_cast<QFont::StyleStrategy>(Font.styleStrategy() | QFont::PreferNoShaping));
+  Table->setFont(Font);
+  TextCanvas.SetFont(Font);
+  ++FontVersion;
+}
+
+QTableView* TStringGrid::View() const noexcept {
+  return Table;
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "toolkit/widgets/Canvas.h"
+#include "toolkit/widgets/CellStore.h"
+
+class QTableView;
+class TGridModel;
+class TGridView;
+
+// A grid of text cells. Counts say how many columns and rows are shown; the cells' text is
+// kept independently of them (see TCellStore). The first fixed row is drawn as a header that
+// does not scroll, the first fixed column likewise; further fixed rows or columns are drawn as
+// ordinary cells. Only the cells in view are ever read for drawing.
+class TStringGrid : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(int ColCount READ ColCount WRITE SetColCount)
+  Q_PROPERTY(int RowCount READ RowCount WRITE SetRowCount)
+  Q_PROPERTY(int FixedCols READ FixedCols WRITE SetFixedCols)
+  Q_PROPERTY(int FixedRows READ FixedRows WRITE SetFixedRows)
+  Q_PROPERTY(int DefaultColWidth READ DefaultColWidth WRITE SetDefaultColWidth)
+  Q_PROPERTY(int DefaultRowHeight READ DefaultRowHeight WRITE SetDefaultRowHeight)
+  Q_PROPERTY(bool GridLines READ GridLines WRITE SetGridLines)
+  Q_PROPERTY(bool RangeSelect READ RangeSelect WRITE SetRangeSelect)
+  Q_PROPERTY(bool ColSizing READ ColSizing WRITE SetColSizing)
+  Q_PROPERTY(bool Editing READ Editing WRITE SetEditing)
+
+ public:
+  explicit TStringGrid(QWidget* Parent = nullptr);
+  ~TStringGrid() override;
+
+  int ColCount() const noexcept { return Cols; }
+  // Shows Value columns; new ones get the default width. A fixed column count that would no
+  // longer be below it is lowered. Throws EGridError when Value is below 1.
+  void SetColCount(int Value);
+  int RowCount() const noexcept { return Rows; }
+  // Shows Value rows, lowering the fixed row count as needed. Throws EGridError below 1.
+  void SetRowCount(int Value);
+  int FixedCols() const noexcept { return FixedColCount; }
+  // Throws EGridError, changing nothing, unless 0 <= Value < ColCount.
+  void SetFixedCols(int Value);
+  int FixedRows() const noexcept { return FixedRowCount; }
+  // Throws EGridError, changing nothing, unless 0 <= Value < RowCount.
+  void SetFixedRows(int Value);
+
+  // Text of cell (Col, Row), shown or not. Throws EGridError for a negative index.
+  QString Cells(int Col, int Row) const { return Store.Cell(Col, Row); }
+  // Stores Text in cell (Col, Row), also beyond the counts. Throws EGridError if negative.
+  void SetCells(int Col, int Row, const QString& Text);
+  // Empties every cell and puts Loaded's cells in place, its row 0 at grid row FirstRow.
+  void ReplaceCells(std::unique_ptr<const TCellSource> Loaded, int FirstRow) noexcept;
+
+  // Width in pixels of column Col. Throws EGridError unless 0 <= Col < ColCount.
+  int ColWidths(int Col) const;
+  // Throws EGridError unless 0 <= Col < ColCount and Width >= 0.
+  void SetColWidths(int Col, int Width);
+  int DefaultColWidth() const noexcept { return DefaultWidth; }
+  void SetDefaultColWidth(int Width);
+  int DefaultRowHeight() const noexcept { return DefaultHeight; }
+  void SetDefaultRowHeight(int Height);
+
+  bool GridLines() const noexcept;
+  void SetGridLines(bool On);
+  bool RangeSelect() const noexcept { return RangeSelection; }
+  void SetRangeSelect(bool On);
+  bool ColSizing() const noexcept { return ColumnSizing; }
+  void SetColSizing(bool On);
+  bool Editing() const noexcept { return EditingAllowed; }
+  void SetEditing(bool On);
+
+  // Measures text in the grid's font.
+  const TCanvas& Canvas() const noexcept { return TextCanvas; }
+  // Width in pixels of the widest text in column Col over rows 0 to RowCount - 1, as
+  // Canvas().TextWidth measures it. Throws EGridError unless 0 <= Col < ColCount.
+  int WidestText(int Col) const;
+
+  // Between BeginUpdate and the matching EndUpdate the view is not told of changes; EndUpdate
+  // brings it up to date at once. Nestable.
+  void BeginUpdate() noexcept { ++UpdateDepth; }
+  void EndUpdate() noexcept;
+
+  // The view that draws the grid, for tests and accessibility.
+  QTableView* View() const noexcept;
+
+ signals:
+  // The border at the right of column Col in the fixed row was double-clicked. Handlers may
+  // throw: the error goes to the application's standard report.
+  void OnColumnBorderDoubleClick(int Col);
+
+ protected:
+  void changeEvent(QEvent* Event) override;
+
+ private:
+  friend class TGridModel;
+  void CheckColumn(int Col) const;    // throws EGridError unless 0 <= Col < ColCount
+  static void CheckWidth(int Width);  // throws EGridError for a negative width
+  void LayoutChanged();
+  void ApplyWidths();
+  void ApplyFont();
+  void ApplyHeaders();
+  void ColumnResizedByUser(int Section, int NewSize);
+  void ColumnBorderDoubleClicked(int Section);
+
+  int Cols = 5, Rows = 5, FixedColCount = 1, FixedRowCount = 1;
+  int DefaultWidth = 64, DefaultHeight = 24;
+  TCellStore Store;
+  TCanvas TextCanvas;
+  std::vector<int> Widths;
+  bool RangeSelection = true, ColumnSizing = false, EditingAllowed = false;
+  // Fitting asks for every column in turn; all of them are measured in one pass over the
+  // rows, in memory order, and kept for as long as what they were measured from is the same.
+  struct TMeasuredFrom {
+    std::uint64_t Cells = 0, Font = 0;
+    int Cols = 0, Rows = 0;
+    bool operator==(const TMeasuredFrom&) const = default;
+  };
+  TMeasuredFrom MeasuredNow() const noexcept { return {Store.Version(), FontVersion, Cols, Rows}; }
+  mutable std::vector<int> Widest;
+  mutable std::optional<TMeasuredFrom> WidestFrom;
+  std::uint64_t FontVersion = 0;
+  int UpdateDepth = 0;
+  bool Stale = false;
+  bool ApplyingWidths = false;
+  TGridModel* Model = nullptr;
+  TGridView* Table = nullptr;
+};
+
+// Keeps a grid's view from following changes for the life of the lock.
+class TGridUpdateLock {
+ public:
+  explicit TGridUpdateLock(TStringGrid& Grid) noexcept : Locked(Grid) { Locked.BeginUpdate(); }
+  ~TGridUpdateLock() { Locked.EndUpdate(); }
+  TGridUpdateLock(const TGridUpdateLock&) = delete;
+  TGridUpdateLock& operator=(const TGridUpdateLock&) = delete;
+
+ private:
+  TStringGrid& Locked;
+};
