@@ -97,10 +97,16 @@ class Node:
         found, queue = [], [self]
         while queue:
             node = queue.pop(0)
-            if node is not self and node.role() == role and label in (None, node.label()):
-                found.append(node)
-            if node.role() != "table":
-                queue.extend(node.children())
+            try:
+                if node is not self and node.role() == role and label in (None, node.label()):
+                    found.append(node)
+                if node.role() != "table":
+                    queue.extend(node.children())
+            except self.access.dbus.exceptions.DBusException as error:
+                # An object that went away while the tree was walked (a box that just closed)
+                # is simply not there any more.
+                if error.get_dbus_name() != "org.freedesktop.DBus.Error.UnknownObject":
+                    raise
         return found
 
     def only(self, role, label=None):
