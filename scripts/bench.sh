@@ -6,18 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/deps.sh
-
-# pandas is only the benchmark's yardstick, so it is installed here and not with the build's
-# packages. Without it the benchmark still runs and says that it left pandas out.
-if ! /usr/bin/python3 -c 'import pandas' >/dev/null 2>&1; then
-  Sudo=""
-  [[ $(id -u) -ne 0 ]] && Sudo="sudo"
-  echo "Installing python3-pandas"
-  { $Sudo apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive $Sudo apt-get install -y -qq --no-install-recommends \
-      python3-pandas >/dev/null; } || echo "python3-pandas could not be installed; going on without it"
-fi
+scripts/deps.sh --bench
 
 cmake --preset bench >/dev/null
 # Two jobs at most: the machine is shared.

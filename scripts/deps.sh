@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the program need, if any is missing.
+# Installs the Debian packages the build, the tests and the program need, if any is missing;
+# the only script that installs anything. With --bench also pandas, the benchmark's yardstick,
+# as far as it can be had: without it the benchmark still runs and says that it left pandas
+# out.
 set -euo pipefail
 
 Packages=(
@@ -8,15 +11,27 @@ Packages=(
   xvfb xauth x11-utils xdotool imagemagick valgrind
   qt6-wayland dbus-daemon at-spi2-core python3-dbus
 )
+Optional=()
+[[ ${1:-} == --bench ]] && Optional+=(python3-pandas)
 
-Missing=()
-for Package in "${Packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$Package" 2>/dev/null | grep -q 'install ok installed' || Missing+=("$Package")
-done
-if ((${#Missing[@]})); then
-  echo "Installing: ${Missing[*]}"
-  Sudo=""
-  [[ $(id -u) -ne 0 ]] && Sudo="sudo"
+Missing() {
+  for Package in "$@"; do
+    dpkg-query -W -f='${Status}' "$Package" 2>/dev/null | grep -q 'install ok installed' ||
+      echo "$Package"
+  done
+}
+Sudo=""
+[[ $(id -u) -ne 0 ]] && Sudo="sudo"
+Install() {
+  echo "Installing: $*"
   $Sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $Sudo apt-get install -y -qq --no-install-recommends "${Missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive $Sudo apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+}
+
+mapfile -t Needed < <(Missing "${Packages[@]}")
+((${#Needed[@]} == 0)) || Install "${Needed[@]}"
+if ((${#Optional[@]})); then
+  mapfile -t Wanted < <(Missing "${Optional[@]}")
+  ((${#Wanted[@]} == 0)) || Install "${Wanted[@]}" ||
+    echo "Could not install ${Wanted[*]}; going on without"
 fi
