@@ -36,7 +36,7 @@ TEST_P(CanvasWidth, EqualsTheFullyShapedWidth) {
 }
 
 // Quotes inside a stored cell are left out of its width without building the text anew.
-TEST_P(CanvasWidth, LeavesOutSkippedUnits) {
+TEST_P(CanvasWidth, LeavesOutTheUnitLeftOut) {
   TStringGrid Grid;
   Grid.setFont(GridFont());
   const QString& Text = GetParam();
