@@ -18,10 +18,14 @@ void TForm1::Button1Click(QObject*) {
   TBusyCursor Busy;
   // The view resets once, after the whole command, however many rows were loaded.
   TGridUpdateLock Lock(*StringGrid1);
+  emit FillStepBegins(TFillStep::Load);
   LoadCsvIntoGrid(Path, *StringGrid1);
+  emit FillStepBegins(TFillStep::ShowColumns);
   StringGrid1->SetColCount(11);
+  emit FillStepBegins(TFillStep::Fit);
   for (int Column = 0; Column <= 10; ++Column)
     AutoSizeCol(*StringGrid1, Column);
+  emit FillStepBegins(TFillStep::FixHeaderRow);
   StringGrid1->SetFixedRows(1);
 }
 
