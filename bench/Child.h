@@ -1,9 +1,10 @@
 #pragma once
 
-// The measurements that run inside a fresh process of their own, so that each one's peak
-// memory is its own. Each prints "key value" lines on stdout for the parent to read.
-//   press:  one press of Fill Grid on the data file beside the executable, with its repaint.
-//   read:   the reading of the file into lines (TStringList::LoadFromFile) alone.
-//   stages: the command's steps, each timed on its own.
-//   view:   a press, then scrolling to the last row and dragging a column border, Repeats times.
-int RunChild(int argc, char** argv, const char* Mode, int Repeats);
+#include "bench/Figures.h"
+
+// Runs Measurement in this process, as the child the benchmark spawns for it: starts the
+// program's window on the data file "zelk.csv" beside the executable, measures inside its
+// event loop, where a user's press runs, and prints the figures on stdout (see Figures.h).
+// View repeats its rounds Repeats times. Returns the process's exit code: 0 when measured,
+// 1, having said why on stderr, when not.
+int RunAsChild(int ArgCount, char** ArgValues, TMeasurement Measurement, int Repeats);
