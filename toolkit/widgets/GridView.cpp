@@ -62,10 +62,11 @@ void TGridView::keyPressEvent(QKeyEvent* Event) {
     return;
   }
   Event->accept();
-  if (const std::optional<QString> Text = SelectionText())
-    QGuiApplication::clipboard()->setText(*Text);
-  else
+  const std::optional<QString> Text = SelectionText();
+  if (!Text)
     QApplication::beep();
+  else if (!Text->isEmpty())  // nothing to copy in a grid without cells
+    QGuiApplication::clipboard()->setText(*Text);
 }
 
 void TGridView::keyboardSearch(const QString&) {}

@@ -19,7 +19,8 @@ class TGridView : public QTableView {
   explicit TGridView(QWidget* Parent = nullptr);
 
   // The selected range (the current cell when nothing is selected) as rows of tab-separated
-  // cell texts, each row ended by CR LF; an empty optional when the range is past the limits.
+  // cell texts, each row ended by CR LF; empty text when there is no cell to copy, and an
+  // empty optional when the range is past the limits.
   std::optional<QString> SelectionText() const;
 
  signals:
