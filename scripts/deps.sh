@@ -8,7 +8,7 @@ set -euo pipefail
 # Qt host tools (moc, uic, rcc) and Wine to run the result.
 WindowsPackages=(
   cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev xz-utils
-  googletest qt6-base-dev wine wine64 xvfb xauth xdotool x11-utils imagemagick
+  googletest qt6-base-dev wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
 )
 
 if [[ ${1:-} == windows ]]; then

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tests/SystemTexts.h"
 #include "toolkit/Application.h"
 #include "toolkit/Errors.h"
 #include "ui/Unit1.h"
@@ -163,7 +164,7 @@ TEST(ApplicationObject, ExeNameIsTheFullPathOfTheRunningProgram) {
   const QFileInfo Exe(Application.ExeName());
   EXPECT_TRUE(Exe.isAbsolute());
   EXPECT_TRUE(Exe.isExecutable());
-  EXPECT_EQ(Exe.fileName(), "zelk_ui_tests");
+  EXPECT_EQ(Exe.fileName(), ProgramFileName("zelk_ui_tests"));
   EXPECT_EQ(Application.Title(), "zelk_ui_tests");
 }
 
