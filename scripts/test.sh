@@ -125,3 +125,6 @@ if [[ -f app/main.cpp ]]; then
 else
   Step "No program to check under valgrind yet (app/main.cpp is missing)"
 fi
+
+Step "Windows: the program and its tests built with MinGW-w64 and run under Wine"
+scripts/test-windows.sh
