@@ -1,6 +1,7 @@
 # What a Windows program built with MinGW-w64 needs beside it to start on a Windows that has none
-# of the build tools: Qt's libraries and the plugins it loads from folders beside the program,
-# and the compiler's runtime libraries.
+# of the build tools: Qt's libraries and the plugins it loads from folders beside the program
+# (the platform, the Windows style, and the reader of the .ico main icon), and the compiler's
+# runtime libraries.
 
 # Copies the runtime into Folder whenever Target is built.
 function(zelk_windows_runtime Target Folder)
@@ -13,15 +14,15 @@ function(zelk_windows_runtime Target Folder)
     endif()
     list(APPEND Dlls "${Found}")
   endforeach()
-  if(ZELK_TEST_DLLS)
-    list(APPEND Dlls ${ZELK_TEST_DLLS})
-  endif()
   add_custom_command(TARGET ${Target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${Folder}/platforms ${Folder}/styles
+            ${Folder}/imageformats
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${Dlls} ${Folder}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>
             ${Folder}/platforms
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>
             ${Folder}/styles
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Qt6::QICOPlugin>
+            ${Folder}/imageformats
     VERBATIM)
 endfunction()

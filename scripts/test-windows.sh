@@ -66,8 +66,10 @@ fi
 /usr/lib/wine/wineserver -p -f &
 WineserverPid=$!
 Stage "Windows: tests under Wine" ctest.log ctest --preset windows
-grep -o 'tests="[0-9]*" failures="[0-9]*" disabled="[0-9]*" skipped="[0-9]*"' \
-  build/windows/junit.xml | head -n1 | sed 's/^/  JUnit: /'
+# The counts from the report's header: tests, failures, disabled, skipped.
+sed -n '/<testsuite/,/>/p' build/windows/junit.xml |
+  awk -F'"' '/^[[:space:]]*(tests|failures|disabled|skipped)=/ { gsub(/[[:space:]=]/, "", $1); Counts = Counts " " $1 " " $2 }
+             END { print "  tests under Wine:" Counts }'
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 wait "$WineserverPid" 2>/dev/null || true
 WineserverPid=""
