@@ -3,9 +3,13 @@
 # (the platform, the Windows style, and the reader of the .ico main icon), and the compiler's
 # runtime libraries.
 
-# Copies the runtime into Folder whenever Target is built.
+# Copies the runtime into Folder whenever Target is built, with the libraries of the further
+# Qt modules named after Folder (Test, for the test programs).
 function(zelk_windows_runtime Target Folder)
   set(Dlls $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>)
+  foreach(Module ${ARGN})
+    list(APPEND Dlls $<TARGET_FILE:Qt6::${Module}>)
+  endforeach()
   foreach(Name libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${Name}
                     OUTPUT_VARIABLE Found OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -65,6 +65,9 @@ fi
 # One Wine server for the whole run, rather than one started and stopped per test program.
 /usr/lib/wine/wineserver -p -f &
 WineserverPid=$!
+# Wine's own background processes start with the first program and live as long as the server;
+# started here, they hold no pipe of CTest's open, which would keep it waiting for the output.
+/usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
 Stage "Windows: tests under Wine" ctest.log ctest --preset windows
 # The counts from the report's header: tests, failures, disabled, skipped.
 sed -n '/<testsuite/,/>/p' build/windows/junit.xml |

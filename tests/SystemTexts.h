@@ -34,6 +34,16 @@ inline QString MissingFileText() {
 #endif
 }
 
+// The system's text for opening a folder as a file, as a file error quotes it: Windows refuses
+// the access itself.
+inline QString FolderText() {
+#if defined(_WIN32)
+  return SystemText(ERROR_ACCESS_DENIED);
+#else
+  return QStringLiteral("Is a directory");
+#endif
+}
+
 // The file name of the program built as Name.
 inline QString ProgramFileName(const QString& Name) {
 #if defined(_WIN32)
