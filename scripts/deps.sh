@@ -1,18 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need, if any is missing;
-# the only script that installs anything. With --bench also pandas, the benchmark's yardstick,
-# as far as it can be had: without it the benchmark still runs and says that it left pandas
-# out.
+# the only script that installs anything. With "windows" only those the Windows build and its
+# tests under Wine need. With --bench also pandas, the benchmark's yardstick, as far as it can
+# be had: without it the benchmark still runs and says that it left pandas out.
 set -euo pipefail
 
-Packages=(
-  build-essential cmake ninja-build ccache clang libclang-rt-14-dev clang-format
-  qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core
-  xvfb xauth x11-utils xdotool imagemagick valgrind
-  qt6-wayland dbus-daemon at-spi2-core python3-dbus
+# The Windows build: the MinGW-w64 cross compiler with POSIX threads (std::thread), Debian's
+# source of qt6-base to build Qt for Windows from (dpkg-source), GoogleTest's sources, Linux's
+# Qt host tools (moc, uic, rcc) and Wine to run the result.
+WindowsPackages=(
+  cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev xz-utils
+  googletest qt6-base-dev wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
 )
 Optional=()
-[[ ${1:-} == --bench ]] && Optional+=(python3-pandas)
+if [[ ${1:-} == windows ]]; then
+  Packages=("${WindowsPackages[@]}")
+else
+  Packages=(
+    build-essential cmake ninja-build ccache clang libclang-rt-14-dev clang-format
+    qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core
+    xvfb xauth x11-utils xdotool imagemagick valgrind
+    qt6-wayland dbus-daemon at-spi2-core python3-dbus
+    "${WindowsPackages[@]}"
+  )
+  [[ ${1:-} == --bench ]] && Optional+=(python3-pandas)
+fi
 
 Missing() {
   for Package in "$@"; do

@@ -43,6 +43,20 @@ Check() {  # name, command...
   if Step "$@"; then Passed=$((Passed + 1)); else Failed=$((Failed + 1)); fi
 }
 
+# Adds the tests of a CTest JUnit report to the counts, into Total, Failures and Skipped; a
+# run that failed without a failed test in its report (it stopped before) counts as one.
+Count() {  # JUnit file, exit code of the run
+  local Counts
+  Counts=$(python3 -c 'import sys, xml.etree.ElementTree as T
+Suite = T.parse(sys.argv[1]).getroot()
+print(Suite.get("tests"), Suite.get("failures"), int(Suite.get("skipped")) + int(Suite.get("disabled")))' \
+    "$1" 2>/dev/null)
+  read -r Total Failures Skipped <<<"${Counts:-0 0 0}"
+  if (($2 != 0 && Failures == 0)); then Failures=1; fi
+  Passed=$((Passed + Total - Failures - Skipped))
+  Failed=$((Failed + Failures))
+}
+
 # Runs a ctest preset; its tests count one by one. On failure the output of the failed tests is
 # printed, without the lines of those that passed.
 Tests() {  # name, test preset, ctest options...
@@ -53,15 +67,7 @@ Tests() {  # name, test preset, ctest options...
   Start=$(Now)
   ctest --preset "$Preset" -j "$Jobs" --output-junit "$Log.xml" "$@" >"$Log" 2>&1
   Code=$?
-  # The JUnit file's suite counts tests, failures and those skipped or not run.
-  Counts=$(python3 -c 'import sys, xml.etree.ElementTree as T
-Suite = T.parse(sys.argv[1]).getroot()
-print(Suite.get("tests"), Suite.get("failures"), int(Suite.get("skipped")) + int(Suite.get("disabled")))' \
-    "$Log.xml" 2>/dev/null)
-  read -r Total Failures Skipped <<<"${Counts:-0 0 0}"
-  if ((Code != 0 && Failures == 0)); then Failures=1; fi
-  Passed=$((Passed + Total - Failures - Skipped))
-  Failed=$((Failed + Failures))
+  Count "$Log.xml" "$Code"
   if ((Code == 0)); then
     printf '%-44s ok        %s  (%d passed, %d skipped)\n' "$Name" "$(Elapsed "$Start")" \
       $((Total - Failures - Skipped)) "$Skipped"
@@ -148,5 +154,15 @@ fi
 
 # One real press of the program under valgrind's memcheck (tests/memcheck).
 ((Plain)) && Tests "One press under valgrind memcheck" memcheck
+
+# The Windows program built with MinGW-w64 against a Qt for Windows built once per machine,
+# its tests under Wine and the program in a real window there (scripts/test-windows.sh); every
+# test under Wine counts, and the real window as one.
+rm -f build/windows/junit.xml
+Step "Windows: build, tests under Wine, real window" scripts/test-windows.sh
+WindowsCode=$?
+Count build/windows/junit.xml "$WindowsCode"
+((WindowsCode == 0)) && Passed=$((Passed + 1))
+grep -E '^  tests under Wine:' "$Log" || true
 
 Finish

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tests/SystemTexts.h"
 #include "toolkit/text/Errors.h"
 #include "toolkit/widgets/Application.h"
 #include "ui/Unit1.h"
@@ -164,7 +165,7 @@ TEST(ApplicationObject, ExeNameIsTheFullPathOfTheRunningProgram) {
   const QFileInfo Exe(Application.ExeName());
   EXPECT_TRUE(Exe.isAbsolute());
   EXPECT_TRUE(Exe.isExecutable());
-  EXPECT_EQ(Exe.fileName(), "zelk_ui_tests");
+  EXPECT_EQ(Exe.fileName(), ProgramFileName("zelk_ui_tests"));
   EXPECT_EQ(Application.Title(), "zelk_ui_tests");
 }
 
@@ -176,7 +177,9 @@ TEST(ApplicationObject, AProgramMayEndWithoutRunningTheLoop) {
     QProcess Child;
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
     Environment.remove("XDG_RUNTIME_DIR");
+#ifndef Q_OS_WIN
     Environment.insert("QT_QPA_PLATFORM", "offscreen");
+#endif
     Child.setProcessEnvironment(Environment);
     Child.start(ZELK_START_AND_END, Arguments);
     ASSERT_TRUE(Child.waitForFinished(60'000)) << Arguments.join(' ').toStdString();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "import/CsvLoader.h"
+#include "tests/SystemTexts.h"
 #include "tests/TestFiles.h"
 #include "toolkit/text/Errors.h"
 
@@ -137,8 +138,8 @@ TEST(CsvLoader, FailuresRaiseTheirMessageAndChangeNothing) {
     QString Path;
     QString Message;
   } Cases[] = {
-      {Dir.Path("missing.csv"), QStringLiteral("Cannot open file \"%1\". No such file or directory")
-                                    .arg(Dir.Path("missing.csv"))},
+      {Dir.Path("missing.csv"), QStringLiteral("Cannot open file \"%1\". %2")
+                                    .arg(Dir.Path("missing.csv"), MissingFileText())},
       {Dir.Write("empty.csv", ""), "List index out of bounds (1)"},
       {Dir.Write("one.csv", "a,b,c\n"), "List index out of bounds (1)"},
       {Dir.Write("bom.csv", "\xEF\xBB\xBF"), "List index out of bounds (1)"},

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/SystemTexts.h"
 #include "toolkit/text/Errors.h"
 #include "toolkit/widgets/Application.h"
 #include "ui/Unit1.h"
@@ -263,8 +264,9 @@ class FillGridFailure : public FillGrid, public testing::WithParamInterface<TFai
 // press, the loaded one after a good press.
 TEST_P(FillGridFailure, ReportsTheErrorAndLeavesTheGridAsItWas) {
   const TFailureCase& Case = GetParam();
-  const QString Expected =
-      QString(Case.Message).replace("%1", QDir::toNativeSeparators(TDataFile::Path()));
+  const QString Expected = QString(Case.Message)
+                               .replace("%1", QDir::toNativeSeparators(TDataFile::Path()))
+                               .replace("%2", MissingFileText());
   const auto Place = [&] { return !Case.Bytes || File.Write(Case.Bytes); };
 
   ASSERT_TRUE(Place());
@@ -282,8 +284,7 @@ TEST_P(FillGridFailure, ReportsTheErrorAndLeavesTheGridAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FillGridFailure,
-    testing::Values(TFailureCase{"Missing", nullptr,
-                                 "Cannot open file \"%1\". No such file or directory."},
+    testing::Values(TFailureCase{"Missing", nullptr, "Cannot open file \"%1\". %2."},
                     TFailureCase{"Empty", "", "List index out of bounds (1)"},
                     TFailureCase{"OneLine", "a,b,c\r\n", "List index out of bounds (1)"}),
     [](const testing::TestParamInfo<TFailureCase>& Info) { return Info.param.Name; });

@@ -23,11 +23,11 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <thread>
 #include <tuple>
 
 #include "import/CsvLoader.h"
+#include "tests/HostileFile.h"
 #include "tests/TestFiles.h"
 #include "tests/fuzz/CsvReference.h"
 #include "toolkit/text/Errors.h"
@@ -78,35 +78,8 @@ namespace {
 
 using CsvReference::TGridSnapshot;
 
-// Ends the test program with a clear message if a load is still running after a deadline,
-// instead of letting a blocked read hang the suite.
-class TWatchdog {
- public:
-  explicit TWatchdog(std::string What) : Task(std::move(What)), Thread([this] { Watch(); }) {}
-  ~TWatchdog() {
-    {
-      std::lock_guard Lock(Mutex);
-      Done = true;
-    }
-    Wake.notify_one();
-    Thread.join();
-  }
-
- private:
-  void Watch() {
-    std::unique_lock Lock(Mutex);
-    if (!Wake.wait_for(Lock, std::chrono::seconds(20), [this] { return Done; })) {
-      std::fprintf(stderr, "Loading %s blocked for 20 seconds\n", Task.c_str());
-      std::abort();
-    }
-  }
-
-  std::string Task;
-  std::mutex Mutex;
-  std::condition_variable Wake;
-  bool Done = false;
-  std::thread Thread;
-};
+using HostileFiles::HostileFile;
+using HostileFiles::TWatchdog;
 
 // Has the file system judge this thread's accesses as an ordinary user's, also when the tests
 // run as root, whose rights would otherwise open any file.
@@ -132,55 +105,6 @@ std::string Bytes(const QString& Path) {
   if (!File.open(QIODevice::ReadOnly)) return {};
   return File.readAll().toStdString();
 }
-
-class HostileFile : public testing::Test {
- protected:
-  // The grid as a press leaves it: a loaded file, narrowed to 11 columns with a fixed top row,
-  // one column resized by hand, and a cell stored beyond the counts.
-  void SetUp() override {
-    LoadCsvIntoGrid(Dir.Write("earlier.csv", "p,q,r\ns,\"t\",u\nv\n"), Grid);
-    Grid.SetColCount(11);
-    Grid.SetFixedRows(1);
-    Grid.SetColWidths(1, 123);
-    Grid.SetCells(35, 9, "stored beyond the counts");
-  }
-
-  TGridSnapshot Snapshot() const { return TGridSnapshot::Take(Grid, 40, 12); }
-
-  // Loads Path and expects the file-open error with exactly this cause, the grid untouched.
-  void ExpectRefused(const QString& Path, const QString& Cause) {
-    ExpectError(Path, QStringLiteral("Cannot open file \"%1\". %2").arg(Path, Cause));
-  }
-
-  void ExpectError(const QString& Path, const QString& Message) {
-    const TGridSnapshot Before = Snapshot();
-    try {
-      TWatchdog Watchdog(Path.toStdString());
-      LoadCsvIntoGrid(Path, Grid);
-      ADD_FAILURE() << "no error for " << Path.toStdString();
-    } catch (const EToolkitError& Error) {
-      EXPECT_EQ(Error.Message().toStdString(), Message.toStdString());
-    }
-    EXPECT_TRUE(Snapshot() == Before) << "a failed load changed the grid";
-  }
-
-  // Loads Path and expects what the rules make of Content: the whole file in the grid, or
-  // the list index error for fewer than two lines.
-  void ExpectShownByTheRules(const QString& Path, std::string_view Content) {
-    const CsvReference::TLoad Expected =
-        CsvReference::Load(QByteArrayView(Content.data(), static_cast<qsizetype>(Content.size())));
-    if (Expected.TooFewLines) return ExpectError(Path, "List index out of bounds (1)");
-    const TGridSnapshot Before = Snapshot();
-    {
-      TWatchdog Watchdog(Path.toStdString());
-      LoadCsvIntoGrid(Path, Grid);
-    }
-    EXPECT_EQ(CsvReference::CheckLoaded(Grid, Expected, Before), "");
-  }
-
-  TScratchDir Dir;
-  TStringGrid Grid;
-};
 
 // Things other than a regular file, named like the data file or reached through a link of
 // that name.
@@ -298,70 +222,6 @@ TEST_F(HostileFile, BrokenLinksAreRefused) {
     ExpectRefused(Path, Case.Cause);
   }
 }
-
-// Regular files whose content is hostile. Lines says how many lines the rules find, when the
-// case is small enough to say so by hand; the reference gives every cell.
-
-std::string RandomBytes(unsigned Seed, std::size_t Size, bool WithNuls) {
-  std::mt19937 Random(Seed);
-  std::string Bytes(Size, '\0');
-  for (char& Byte : Bytes)
-    do
-      Byte = static_cast<char>(Random() & 0xFF);
-    while (!WithNuls && Byte == '\0');
-  return Bytes;
-}
-
-std::string Repeat(std::string_view Piece, int Times) {
-  std::string Bytes;
-  for (int I = 0; I < Times; ++I)
-    Bytes += Piece;
-  return Bytes;
-}
-
-struct TContentCase {
-  const char* Name;
-  std::string Bytes;
-  std::optional<int> Lines;
-  friend void PrintTo(const TContentCase& Case, std::ostream* Out) { *Out << Case.Name; }
-};
-
-class HostileContent : public HostileFile, public testing::WithParamInterface<TContentCase> {};
-
-TEST_P(HostileContent, IsShownByTheRulesOrRefused) {
-  const TContentCase& Case = GetParam();
-  if (Case.Lines) {
-    const QString Decoded = CsvReference::Decode(
-        QByteArrayView(Case.Bytes.data(), static_cast<qsizetype>(Case.Bytes.size())));
-    ASSERT_EQ(CsvReference::SplitLines(Decoded).size(), *Case.Lines);
-  }
-  ExpectShownByTheRules(Dir.Write("zelk.csv", Case.Bytes), Case.Bytes);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    All, HostileContent,
-    testing::Values(
-        TContentCase{"Utf8BomOnly", "\xEF\xBB\xBF", 0},
-        TContentCase{"Utf16LEBomOnly", "\xFF\xFE", 0},
-        TContentCase{"Utf16BEBomOnly", "\xFE\xFF", 0},
-        TContentCase{"Nuls", std::string(4096, '\0'), 0},
-        TContentCase{"NulsAfterUtf16Bom", "\xFF\xFE" + std::string(4096, '\0'), 0},
-        TContentCase{"OnlyCommas", std::string(5000, ','), 1},
-        TContentCase{"OnlyQuotes", std::string(5000, '"'), 1},
-        TContentCase{"OnlyLf", std::string(3000, '\n'), 3000},
-        TContentCase{"OnlyCr", std::string(3000, '\r'), 3000},
-        TContentCase{"OnlyCrLf", Repeat("\r\n", 3000), 3000},
-        TContentCase{"OnlyLfCr", Repeat("\n\r", 3000), 3001},
-        TContentCase{"CommasOnEveryLine", Repeat(",,,\n,\n,,,,,,,,\n", 500), 1500},
-        TContentCase{"QuotesOnEveryLine", Repeat("\"\"\"\n\"\n\",\"\n", 500), 1500},
-        TContentCase{"RandomBinary", RandomBytes(1, 1 << 16, true), std::nullopt},
-        TContentCase{"RandomBinaryWithoutNuls", RandomBytes(2, 1 << 16, false), std::nullopt},
-        TContentCase{"RandomUtf8BomAndBinary", "\xEF\xBB\xBF" + RandomBytes(3, 1 << 16, false),
-                     std::nullopt},
-        TContentCase{"RandomUtf16LE", "\xFF\xFE" + RandomBytes(4, 1 << 16, true), std::nullopt},
-        TContentCase{"RandomUtf16BE", "\xFE\xFF" + RandomBytes(5, (1 << 16) + 1, true),
-                     std::nullopt}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
 
 long PeakResidentKilobytes() {
   rusage Usage{};

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "tests/SystemTexts.h"
 #include "tests/TestFiles.h"
 #include "toolkit/text/Errors.h"
 #include "toolkit/text/Parallel.h"
@@ -126,9 +127,8 @@ TEST(StringList, OpenFailuresNameTheFullPathAndTheCause) {
   TScratchDir Dir;
   const struct {
     QString Path;
-    const char* Cause;
-  } Cases[] = {{Dir.Path("missing.csv"), "No such file or directory"},
-               {Dir.Path(""), "Is a directory"}};
+    QString Cause;
+  } Cases[] = {{Dir.Path("missing.csv"), MissingFileText()}, {Dir.Path(""), FolderText()}};
   for (const auto& Case : Cases) {
     TStringList List;
     try {

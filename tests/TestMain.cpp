@@ -3,8 +3,11 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
-  // Test discovery runs this binary at build time, without a display.
+#if !defined(_WIN32)
+  // Test discovery runs this binary at build time, without a display. Windows keeps its own
+  // platform: there the headless one measures text in no real font.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
   if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
     qputenv("FONTCONFIG_FILE", ZELK_FONTCONFIG_FILE);
   testing::InitGoogleTest(&argc, argv);

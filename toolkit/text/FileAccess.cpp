@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -101,13 +102,29 @@ struct THandleCloser {
   ~THandleCloser() { CloseHandle(Handle); }
 };
 
+// FileName as the system is to open it. Paths of MAX_PATH characters or more open only in the
+// extended form, which the system takes literally: so such a path is first made full and
+// normalised as the system would have done, then marked ("\\?\" or "\\?\UNC\").
+std::wstring SystemPath(const QString& FileName) {
+  std::wstring Path = FileName.toStdWString();
+  if (Path.size() < MAX_PATH || Path.starts_with(L"\\\\?\\")) return Path;
+  const DWORD Needed = GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);
+  if (Needed == 0) return Path;
+  std::wstring Full(Needed, L'\0');
+  const DWORD Length = GetFullPathNameW(Path.c_str(), Needed, Full.data(), nullptr);
+  if (Length == 0 || Length >= Needed) return Path;
+  Full.resize(Length);
+  if (Full.starts_with(L"\\\\.\\") || Full.starts_with(L"\\\\?\\")) return Full;
+  if (Full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + Full.substr(2);
+  return L"\\\\?\\" + Full;
+}
+
 }  // namespace
 
 TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
   // Read sharing only: the open fails while another program holds the file open for writing.
-  const HANDLE File =
-      CreateFileW(reinterpret_cast<const wchar_t*>(FileName.utf16()), GENERIC_READ, FILE_SHARE_READ,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE File = CreateFileW(SystemPath(FileName).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (File == INVALID_HANDLE_VALUE) throw EFileOpenError(FileName, SystemMessage(GetLastError()));
   THandleCloser Closer{File};
   LARGE_INTEGER Size;

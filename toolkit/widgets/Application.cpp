@@ -62,7 +62,7 @@ QString ProgramPath(const char* Arg) {
   if (Found.isEmpty()) return {};
   const QFileInfo Info(Found);
   const QString Canonical = Info.canonicalFilePath();
-  return Canonical.isEmpty() ? Info.absoluteFilePath() : Canonical;
+  return QDir::toNativeSeparators(Canonical.isEmpty() ? Info.absoluteFilePath() : Canonical);
 }
 
 }  // namespace
@@ -106,7 +106,9 @@ void TApplication::TakeArguments(int ArgCount, char** ArgValues) {
 
 QString TApplication::ExeName() const {
   // Once Qt runs it asks the system, which is right even when argv[0] is not.
-  if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();
+  // In the system's own form: backslashes on Windows.
+  if (QCoreApplication::instance())
+    return QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
   return StartPath;
 }
 

@@ -31,7 +31,8 @@ class TApplication {
   // own path is taken from them: the program reads no arguments, and neither does the toolkit.
   void TakeArguments(int ArgCount, char** ArgValues);
 
-  // The full path of the running executable, also before Initialize.
+  // The full path of the running executable in the system's notation (backslashes on
+  // Windows), also before Initialize.
   QString ExeName() const;
   // The application's title, derived from the executable's file name (see TitleOf).
   QString Title() const { return TitleOf(ExeName()); }

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds Qt for Windows (Core, Gui, Widgets, Test, the windows platform plugin and the Windows
+# styles, as shared libraries) from Debian's own source of the qt6-base the Linux build uses,
+# with the MinGW-w64 toolchain, once per machine. Prints the folder it is installed in; a second
+# run with the same Qt version, options and toolchain finds it in the cache and builds nothing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+Root=$PWD
+Toolchain=$Root/cmake/MinGW-w64.cmake
+
+# The host tools (moc, uic, rcc) are Debian's, so the source is that of the very same version.
+DebianVersion=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+QtVersion=${DebianVersion%%+*}
+
+Features=(
+  # Not used by the program: no OpenGL, D-Bus, ICU, SQL, network or printing.
+  opengl dbus icu sql network printsupport concurrent xml zstd vulkan jpeg androiddeployqt
+  # Debian's repacked source drops the wintab headers the tablet support needs.
+  tabletevent
+  # Without Direct2D the platform plugin still refers to the DirectWrite font database;
+  # Qt 6.4 uses the GDI one anyway.
+  direct2d directwrite3
+  # Every third-party library is Qt's bundled copy.
+  system_zlib system_png system_jpeg system_freetype system_harfbuzz system_pcre2
+  system_doubleconversion system_libb2 system_textmarkdownreader
+)
+Options=(
+  -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DINPUT_opengl=no -DFEATURE_testlib=ON
+)
+for Feature in "${Features[@]}"; do Options+=("-DFEATURE_$Feature=OFF"); done
+
+Key=$( (printf '%s\n' "$DebianVersion" "${Options[@]}"; cat "$Toolchain") | sha256sum | cut -c1-12)
+Cache=${XDG_CACHE_HOME:-$HOME/.cache}/zelkgrid
+Prefix=$Cache/qt-$QtVersion-windows-$Key
+if [[ -f $Prefix/.complete ]]; then
+  echo "$Prefix"
+  exit 0
+fi
+
+Work=$Cache/qt-$QtVersion-windows-$Key.build
+rm -rf "$Prefix" "$Work"
+mkdir -p "$Work/sources.list.d" "$Work/lists/partial" "$Work/apt-cache/archives/partial"
+Log=$Work/build.log
+Failed() {
+  echo "Building Qt for Windows failed: $*; the last lines of $Log:" >&2
+  tail -n 60 "$Log" >&2
+  exit 1
+}
+
+# Debian's source, fetched through a source list of its own so the system's apt stays as it is.
+cat >"$Work/sources.list.d/debian-src.sources" <<SOURCES
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+Apt=(apt-get -q -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$Work/sources.list.d"
+  -o "Dir::State::Lists=$Work/lists" -o "Dir::Cache=$Work/apt-cache" -o APT::Sandbox::User=root)
+"${Apt[@]}" update >>"$Log" 2>&1 || Failed "apt-get update on the source list"
+(cd "$Work" && "${Apt[@]}" source --download-only "qt6-base=$DebianVersion") >>"$Log" 2>&1 ||
+  Failed "apt-get source qt6-base=$DebianVersion"
+(cd "$Work" && dpkg-source -x qt6-base_*.dsc source) >>"$Log" 2>&1 || Failed "dpkg-source -x"
+
+Started=$SECONDS
+cmake -S "$Work/source" -B "$Work/build" "${Options[@]}" -DCMAKE_TOOLCHAIN_FILE="$Toolchain" \
+  -DCMAKE_INSTALL_PREFIX="$Prefix" >>"$Log" 2>&1 || Failed "configure"
+# Under nice and on two cores: other builds share the machine.
+nice -n 10 cmake --build "$Work/build" --parallel 2 >>"$Log" 2>&1 || Failed "build"
+cmake --install "$Work/build" --strip >>"$Log" 2>&1 || Failed "install"
+touch "$Prefix/.complete"
+rm -rf "$Work"
+echo "Built Qt $QtVersion for Windows in $((SECONDS - Started)) s" >&2
+echo "$Prefix"

@@ -1,0 +1,108 @@
+#pragma once
+
+// A grid that holds an earlier load, and loads into it that must end in one of two ways: the
+// whole file laid out by the rules, or an error with a clear message and the grid exactly as
+// it was; never blocked.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "import/CsvLoader.h"
+#include "tests/TestFiles.h"
+#include "tests/fuzz/CsvReference.h"
+#include "toolkit/text/Errors.h"
+#include "toolkit/widgets/StringGrid.h"
+
+namespace HostileFiles {
+
+using CsvReference::TGridSnapshot;
+
+// Ends the test program with a clear message if a load is still running after a deadline,
+// instead of letting a blocked read hang the suite.
+class TWatchdog {
+ public:
+  explicit TWatchdog(std::string What) : Task(std::move(What)), Thread([this] { Watch(); }) {}
+  ~TWatchdog() {
+    {
+      std::lock_guard Lock(Mutex);
+      Done = true;
+    }
+    Wake.notify_one();
+    Thread.join();
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock Lock(Mutex);
+    if (!Wake.wait_for(Lock, std::chrono::seconds(20), [this] { return Done; })) {
+      std::fprintf(stderr, "Loading %s blocked for 20 seconds\n", Task.c_str());
+      std::abort();
+    }
+  }
+
+  std::string Task;
+  std::mutex Mutex;
+  std::condition_variable Wake;
+  bool Done = false;
+  std::thread Thread;
+};
+
+class HostileFile : public testing::Test {
+ protected:
+  // The grid as a press leaves it: a loaded file, narrowed to 11 columns with a fixed top row,
+  // one column resized by hand, and a cell stored beyond the counts.
+  void SetUp() override {
+    LoadCsvIntoGrid(Dir.Write("earlier.csv", "p,q,r\ns,\"t\",u\nv\n"), Grid);
+    Grid.SetColCount(11);
+    Grid.SetFixedRows(1);
+    Grid.SetColWidths(1, 123);
+    Grid.SetCells(35, 9, "stored beyond the counts");
+  }
+
+  TGridSnapshot Snapshot() const { return TGridSnapshot::Take(Grid, 40, 12); }
+
+  // Loads Path and expects the file-open error with exactly this cause, the grid untouched.
+  void ExpectRefused(const QString& Path, const QString& Cause) {
+    ExpectError(Path, QStringLiteral("Cannot open file \"%1\". %2").arg(Path, Cause));
+  }
+
+  void ExpectError(const QString& Path, const QString& Message) {
+    const TGridSnapshot Before = Snapshot();
+    try {
+      TWatchdog Watchdog(Path.toStdString());
+      LoadCsvIntoGrid(Path, Grid);
+      ADD_FAILURE() << "no error for " << Path.toStdString();
+    } catch (const EToolkitError& Error) {
+      EXPECT_EQ(Error.Message().toStdString(), Message.toStdString());
+    }
+    EXPECT_TRUE(Snapshot() == Before) << "a failed load changed the grid";
+  }
+
+  // Loads Path and expects what the rules make of Content: the whole file in the grid, or
+  // the list index error for fewer than two lines.
+  void ExpectShownByTheRules(const QString& Path, std::string_view Content) {
+    const CsvReference::TLoad Expected =
+        CsvReference::Load(QByteArrayView(Content.data(), static_cast<qsizetype>(Content.size())));
+    if (Expected.TooFewLines) return ExpectError(Path, "List index out of bounds (1)");
+    const TGridSnapshot Before = Snapshot();
+    {
+      TWatchdog Watchdog(Path.toStdString());
+      LoadCsvIntoGrid(Path, Grid);
+    }
+    EXPECT_EQ(CsvReference::CheckLoaded(Grid, Expected, Before), "");
+  }
+
+  TScratchDir Dir;
+  TStringGrid Grid;
+};
+
+}  // namespace HostileFiles
