@@ -68,11 +68,18 @@ WineserverPid=$!
 # Wine's own background processes start with the first program and live as long as the server;
 # started here, they hold no pipe of CTest's open, which would keep it waiting for the output.
 /usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
+rm -rf build/windows/tests/gtest
 Stage "Windows: tests under Wine" ctest.log ctest --preset windows
-# The counts from the report's header: tests, failures, disabled, skipped.
-sed -n '/<testsuite/,/>/p' build/windows/junit.xml |
-  awk -F'"' '/^[[:space:]]*(tests|failures|disabled|skipped)=/ { gsub(/[[:space:]=]/, "", $1); Counts = Counts " " $1 " " $2 }
-             END { print "  tests under Wine:" Counts }'
+# CTest's report (build/windows/junit.xml) has one entry per test program; each program's
+# cases are in build/windows/tests/gtest/<program>.xml, in the same JUnit form.
+awk -F'"' '/<testsuites / {
+         for (I = 1; I < NF; I += 2) {
+           Name = $I; gsub(/.* /, "", Name); gsub(/=/, "", Name)
+           if (Name ~ /^(tests|failures|disabled|errors)$/) Sum[Name] += $(I + 1)
+         }
+       }
+       END { printf "  test cases under Wine: %d, failed %d, disabled %d, errors %d\n", Sum["tests"], Sum["failures"], Sum["disabled"], Sum["errors"] }' \
+  build/windows/tests/gtest/*.xml
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 wait "$WineserverPid" 2>/dev/null || true
 WineserverPid=""

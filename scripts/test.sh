@@ -158,11 +158,25 @@ fi
 # The Windows program built with MinGW-w64 against a Qt for Windows built once per machine,
 # its tests under Wine and the program in a real window there (scripts/test-windows.sh); every
 # test under Wine counts, and the real window as one.
-rm -f build/windows/junit.xml
+# Under Wine each test program is one CTest test; its cases are counted from its own report.
+rm -rf build/windows/tests/gtest
 Step "Windows: build, tests under Wine, real window" scripts/test-windows.sh
 WindowsCode=$?
-Count build/windows/junit.xml "$WindowsCode"
+Counts=$(python3 -c 'import glob, xml.etree.ElementTree as T
+Total = Failures = Skipped = 0
+for Report in glob.glob("build/windows/tests/gtest/*.xml"):
+    Suites = T.parse(Report).getroot()
+    Total += int(Suites.get("tests"))
+    Failures += int(Suites.get("failures")) + int(Suites.get("errors", "0"))
+    Skipped += int(Suites.get("disabled")) + len(Suites.findall(".//testcase[@result=\"skipped\"]"))
+print(Total, Failures, Skipped)' 2>/dev/null)
+read -r Total Failures Skipped <<<"${Counts:-0 0 0}"
+if ((WindowsCode != 0 && Failures == 0)); then Failures=1; fi
+Passed=$((Passed + Total - Failures - Skipped))
+Failed=$((Failed + Failures))
+# The real window under Wine counts as one more.
 ((WindowsCode == 0)) && Passed=$((Passed + 1))
-grep -E '^  tests under Wine:' "$Log" || true
+printf '  %d test cases under Wine: %d passed, %d failed, %d skipped\n' "$Total" \
+  $((Total - Failures - Skipped)) "$Failures" "$Skipped"
 
 Finish

@@ -19,8 +19,8 @@
 #include "import/CsvLoader.h"
 #include "tests/SystemTexts.h"
 #include "tests/TestFiles.h"
-#include "toolkit/widgets/Application.h"
 #include "toolkit/text/Errors.h"
+#include "toolkit/widgets/Application.h"
 #include "ui/Unit1.h"
 
 namespace {
