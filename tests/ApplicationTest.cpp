@@ -11,32 +11,13 @@
 #include <vector>
 
 #include "tests/SystemTexts.h"
+#include "tests/TestFiles.h"
+#include "tests/support/ReportCapture.h"
 #include "toolkit/text/Errors.h"
 #include "toolkit/widgets/Application.h"
 #include "ui/Unit1.h"
 
-// Failures show text as text.
-[[maybe_unused]] static void PrintTo(const QString& Text, std::ostream* Out) {
-  *Out << '"' << Text.toStdString() << '"';
-}
-
 namespace {
-
-// Takes the standard report's place for the life of the object.
-class TCapturedReports {
- public:
-  TCapturedReports()
-      : Previous(Application.SetErrorReporter(
-            [this](const TErrorReport& Report) { Reports.push_back(Report); })) {}
-  ~TCapturedReports() { Application.SetErrorReporter(std::move(Previous)); }
-  TCapturedReports(const TCapturedReports&) = delete;
-  TCapturedReports& operator=(const TCapturedReports&) = delete;
-
-  std::vector<TErrorReport> Reports;
-
- private:
-  TErrorReporter Previous;
-};
 
 QString ReportedText(const std::exception_ptr& Error) {
   TCapturedReports Captured;

@@ -15,14 +15,11 @@
 #include <vector>
 
 #include "tests/SystemTexts.h"
+#include "tests/TestFiles.h"
+#include "tests/support/ReportCapture.h"
 #include "toolkit/text/Errors.h"
 #include "toolkit/widgets/Application.h"
 #include "ui/Unit1.h"
-
-// Failures show text as text.
-[[maybe_unused]] static void PrintTo(const QString& Text, std::ostream* Out) {
-  *Out << '"' << Text.toStdString() << '"';
-}
 
 namespace {
 
@@ -250,13 +247,10 @@ class FillGridFailure : public FillGrid, public testing::WithParamInterface<TFai
  protected:
   // Presses the button and returns the one error report that followed.
   QString ReportOfPress() {
-    std::vector<TErrorReport> Reports;
-    TErrorReporter Previous = Application.SetErrorReporter(
-        [&](const TErrorReport& Report) { Reports.push_back(Report); });
+    TCapturedReports Captured;
     Press();
-    Application.SetErrorReporter(std::move(Previous));
-    return Reports.size() == 1 ? Reports.front().Text
-                               : QStringLiteral("%1 reports").arg(Reports.size());
+    return Captured.Reports.size() == 1 ? Captured.Reports.front().Text
+                                        : QStringLiteral("%1 reports").arg(Captured.Reports.size());
   }
 };
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "tests/HostileFile.h"
-#include "tests/fuzz/CsvReference.h"
+#include "tests/support/CsvReference.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "import/CsvLoader.h"
 #include "tests/TestFiles.h"
-#include "tests/fuzz/CsvReference.h"
+#include "tests/support/CsvReference.h"
 #include "toolkit/text/Errors.h"
 #include "toolkit/widgets/StringGrid.h"
 

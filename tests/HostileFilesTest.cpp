@@ -28,7 +28,7 @@
 #include "import/CsvLoader.h"
 #include "tests/HostileFile.h"
 #include "tests/TestFiles.h"
-#include "tests/fuzz/CsvReference.h"
+#include "tests/support/CsvReference.h"
 #include "toolkit/text/Errors.h"
 #include "toolkit/text/Parallel.h"
 #include "toolkit/widgets/StringGrid.h"

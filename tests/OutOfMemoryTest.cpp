@@ -17,7 +17,7 @@
 
 #include "import/CsvLoader.h"
 #include "tests/TestFiles.h"
-#include "tests/fuzz/CsvReference.h"
+#include "tests/support/CsvReference.h"
 #include "toolkit/text/Parallel.h"
 #include "toolkit/text/StringList.h"
 #include "toolkit/widgets/StringGrid.h"

@@ -38,7 +38,7 @@ inline std::string Utf16Bytes(const QString& Text, bool BigEndian) {
   return Bytes;
 }
 
-// Test output shows text as text rather than as bytes.
+// Test output shows text as text, between quotes, rather than as bytes.
 inline void PrintTo(const QString& Text, std::ostream* Out) {
-  *Out << Text.toStdString();
+  *Out << '"' << Text.toStdString() << '"';
 }

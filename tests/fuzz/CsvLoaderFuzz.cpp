@@ -14,7 +14,7 @@
 #include <string>
 
 #include "import/CsvLoader.h"
-#include "tests/fuzz/CsvReference.h"
+#include "tests/support/CsvReference.h"
 #include "toolkit/text/Errors.h"
 #include "toolkit/text/Parallel.h"
 #include "toolkit/widgets/StringGrid.h"

@@ -1,4 +1,4 @@
-#include "tests/fuzz/CsvReference.h"
+#include "tests/support/CsvReference.h"
 
 #include <QStringDecoder>
 #include <algorithm>
