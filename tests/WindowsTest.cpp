@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -42,12 +44,21 @@ QStringList StateOf(const TStringGrid& Grid) {
 // Another Windows process that holds a file open until the object goes.
 class THolder {
  public:
+  // Under load Wine has been seen to refuse the other process's open once, for a reason not
+  // yet found; it is tried again a few times, and what the process said each time is kept.
   THolder(const QString& Mode, const QString& Path) {
-    Process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zelk_hold_file.exe"),
-                  {Mode, QDir::toNativeSeparators(Path)});
-    while (Process.waitForReadyRead(-1) && !Process.canReadLine()) {
+    for (int Attempt = 0; Attempt < 5 && !Held; ++Attempt) {
+      if (Attempt > 0) {
+        Process.waitForFinished(-1);
+        Said += QString::fromLocal8Bit(Process.readAllStandardError());
+        QThread::msleep(200);
+      }
+      Process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zelk_hold_file.exe"),
+                    {Mode, QDir::toNativeSeparators(Path)});
+      while (Process.waitForReadyRead(-1) && !Process.canReadLine()) {
+      }
+      Held = Process.readLine().trimmed() == "held";
     }
-    Held = Process.readLine().trimmed() == "held";
   }
   ~THolder() {
     Process.closeWriteChannel();
@@ -56,6 +67,7 @@ class THolder {
   THolder(const THolder&) = delete;
   THolder& operator=(const THolder&) = delete;
   bool Held = false;
+  QString Said;  // what the other process wrote to its error output before it held the file
 
  private:
   QProcess Process;
@@ -108,7 +120,8 @@ TEST_P(SharedFile, PressFollowsTheOtherProgramsShareMode) {
   ASSERT_TRUE(Write(SampleCsv));
 
   THolder Other(Case.Mode, Path());
-  ASSERT_TRUE(Other.Held);
+  ASSERT_TRUE(Other.Held) << Other.Said.toStdString();
+  if (!Other.Said.isEmpty()) std::fprintf(stderr, "other process: %s\n", qPrintable(Other.Said));
   const std::vector<QString> Reports = Press();
   if (Case.PressSucceeds) {
     EXPECT_TRUE(Reports.empty());
