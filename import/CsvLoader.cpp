@@ -26,8 +26,9 @@ void LoadCsvIntoGrid(const QString& FileName, TStringGrid& Grid) {
   auto Table = std::make_unique<const TCsvTable>(std::move(List.Lines()), Expected);
 
   TGridUpdateLock Lock(Grid);
-  Grid.SetColCount(LoadedColumns);
+  // First the one step that can fail for want of memory, while nothing has changed yet.
   Grid.SetRowCount(LineCount + 1);
+  Grid.SetColCount(LoadedColumns);
   Grid.SetFixedCols(0);
   // Cells the file does not fill are emptied rather than left showing an earlier load's text.
   Grid.ReplaceCells(std::move(Table), 1);

@@ -13,16 +13,27 @@ std::size_t TCsvTable::FieldsIn(TTextView Line) noexcept {
 
 TTextView TCsvTable::Cell(std::size_t Col, std::size_t Row) const noexcept {
   TTextView Found;
-  if (Row < Rows())
-    ForEachField(Row, Col + 1, [&](std::size_t At, TTextView Field) {
+  if (Row < Rows() && Col < Fields)
+    ForEachField(Text.Line(Row), Col + 1, [&](std::size_t At, TTextView Field) {
       if (At == Col) Found = Field;
     });
   return Found;
 }
 
 std::size_t TCsvTable::RowCells(std::size_t Row, std::span<TTextView> Cells) const noexcept {
+  return Split(Text.Line(Row), Cells);
+}
+
+void TCsvTable::ForEachRow(std::size_t First, std::size_t Last, std::span<TTextView> Cells,
+                           TRowVisitor& Visit) const {
+  Text.ForEachLine(First, std::min(Last, Rows()), [&](std::size_t Row, TTextView Line) {
+    if (const std::size_t Count = Split(Line, Cells)) Visit.Row(Row, Count);
+  });
+}
+
+std::size_t TCsvTable::Split(TTextView Line, std::span<TTextView> Cells) const noexcept {
   std::size_t Count = 0;
-  ForEachField(Row, Cells.size(), [&](std::size_t Col, TTextView Field) {
+  ForEachField(Line, Cells.size(), [&](std::size_t Col, TTextView Field) {
     Cells[Col] = Field;
     Count = Col + 1;
   });
@@ -30,21 +41,20 @@ std::size_t TCsvTable::RowCells(std::size_t Row, std::span<TTextView> Cells) con
 }
 
 template <typename Visitor>
-void TCsvTable::ForEachField(std::size_t Row, std::size_t Cols, Visitor&& Visit) const noexcept {
+void TCsvTable::ForEachField(TTextView Line, std::size_t Cols, Visitor&& Visit) const noexcept {
   const std::size_t Wanted = std::min(Cols, Fields);
   if (Wanted == 0) return;
-  const TTextView Line = Text.Line(Row);
   if (Line.Form == TTextForm::Utf8)
-    Split(static_cast<const char*>(Line.Data), Line.Units, Wanted, Visit);
+    FieldsOf(static_cast<const char*>(Line.Data), Line.Units, Wanted, Visit);
   else
-    Split(static_cast<const char16_t*>(Line.Data), Line.Units, Wanted, Visit);
+    FieldsOf(static_cast<const char16_t*>(Line.Data), Line.Units, Wanted, Visit);
 }
 
 // A line that ends in a comma has no field after it, and an empty line none at all: the
 // cells past a line's last field are empty.
 template <typename Unit, typename Visitor>
-void TCsvTable::Split(const Unit* First, std::size_t Units, std::size_t Wanted,
-                      Visitor& Visit) noexcept {
+void TCsvTable::FieldsOf(const Unit* First, std::size_t Units, std::size_t Wanted,
+                         Visitor& Visit) noexcept {
   const Unit* const Last = First + Units;
   const Unit* Field = First;
   const TTextForm Form = sizeof(Unit) == 1 ? TTextForm::Utf8 : TTextForm::Utf16;

@@ -29,14 +29,18 @@ class TCsvTable final : public TCellSource {
   std::optional<char16_t> LeftOut() const noexcept override { return Quote; }
   TTextView Cell(std::size_t Col, std::size_t Row) const noexcept override;
   std::size_t RowCells(std::size_t Row, std::span<TTextView> Cells) const noexcept override;
+  void ForEachRow(std::size_t First, std::size_t Last, std::span<TTextView> Cells,
+                  TRowVisitor& Visit) const override;
 
  private:
-  // Calls Visit(Col, Field) for Row's fields in columns below Cols, up to its last field.
+  // Puts Line's fields in columns below Cells.size() into Cells and returns how many.
+  std::size_t Split(TTextView Line, std::span<TTextView> Cells) const noexcept;
+  // Calls Visit(Col, Field) for Line's fields in columns below Cols, up to its last field.
   template <typename Visitor>
-  void ForEachField(std::size_t Row, std::size_t Cols, Visitor&& Visit) const noexcept;
+  void ForEachField(TTextView Line, std::size_t Cols, Visitor&& Visit) const noexcept;
   template <typename Unit, typename Visitor>
-  static void Split(const Unit* First, std::size_t Units, std::size_t Wanted,
-                    Visitor& Visit) noexcept;
+  static void FieldsOf(const Unit* First, std::size_t Units, std::size_t Wanted,
+                       Visitor& Visit) noexcept;
 
   TTextLines Text;
   std::size_t Fields = 0;

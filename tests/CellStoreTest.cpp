@@ -24,6 +24,11 @@ class TRowsSource final : public TCellSource {
       Views[Col] = Cell(Col, Row);
     return Count;
   }
+  void ForEachRow(std::size_t First, std::size_t Last, std::span<TTextView> Views,
+                  TRowVisitor& Visit) const override {
+    for (std::size_t Row = First; Row < Last; ++Row)
+      Visit.Row(Row, RowCells(Row, Views));
+  }
 
  private:
   std::vector<std::vector<std::u16string>> Cells;

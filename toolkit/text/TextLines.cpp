@@ -1,66 +1,69 @@
 #include "toolkit/text/TextLines.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <new>
-#include <vector>
 
 #include "toolkit/text/Parallel.h"
-#include "toolkit/text/UnitScan.h"
 
 namespace {
 
-// Where a share of the text may begin: just past the first break at or after From (past both
-// units of a CR LF pair), so that no line and no pair is cut in two; Units when there is none.
-template <typename Unit>
-std::size_t CutAfterBreak(const Unit* Text, std::size_t From, std::size_t Units) {
-  std::size_t Cut = Units;
-  UnitScan::ForEachMatch(
-      Text + From, Text + Units,
-      [&](const Unit* Break) {
-        Cut = static_cast<std::size_t>(Break - Text) + 1;
-        if (*Break == Unit('\r') && Cut < Units && Text[Cut] == Unit('\n')) ++Cut;
-        return false;
-      },
-      Unit('\n'), Unit('\r'));
-  return Cut;
-}
+constexpr std::size_t NoNul = static_cast<std::size_t>(-1);
 
-// The lines of one share, [From, To) of the text, which starts a line and ends the text or
-// just past a break.
-struct TShareLines {
-  std::vector<std::uint64_t> Starts;
-  std::size_t End = 0;  // where the share's text ends: To, or its first NUL
-  bool EndsAtNul = false;
+struct TBreakCount {
+  std::uint64_t Breaks = 0;
+  std::size_t Nul = NoNul;  // the first NUL's offset from the start of the run, if any
 };
 
+// The breaks that end in [First, Last), up to the run's first NUL: each LF, and each CR that
+// no LF follows. End is the end of the text, which the run is part of; a CR just before it
+// has nothing after it, whatever the memory past the text holds.
 template <typename Unit>
-TShareLines SplitShare(const Unit* Text, std::size_t From, std::size_t To) {
-  TShareLines Share;
-  Share.End = To;
-  Share.Starts.reserve((To - From) / 64 + 16);
-  const Unit* const Last = Text + To;
-  const Unit* LineStart = Text + From;
-  const Unit* Skip = nullptr;  // the LF of a CR LF pair, already counted
-  UnitScan::ForEachMatch(
-      Text + From, Last,
-      [&](const Unit* Break) {
-        if (*Break == Unit(0)) {
-          Share.End = static_cast<std::size_t>(Break - Text);
-          Share.EndsAtNul = true;
-          return false;
-        }
-        if (Break == Skip) return true;
-        Share.Starts.push_back(static_cast<std::uint64_t>(LineStart - Text));
-        if (*Break == Unit('\r') && Break + 1 != Last && Break[1] == Unit('\n')) Skip = ++Break;
-        LineStart = Break + 1;
-        return true;
-      },
-      Unit('\n'), Unit('\r'), Unit(0));
-  // A last line without a break; a break at the very end adds no empty line.
-  if (LineStart < Text + Share.End)
-    Share.Starts.push_back(static_cast<std::uint64_t>(LineStart - Text));
-  return Share;
+TBreakCount CountBreaks(const Unit* First, const Unit* Last, const Unit* End) noexcept {
+  TBreakCount Count;
+#if defined(ZELK_SSE2)
+  using UnitScan::Equal;
+  constexpr std::size_t PerBlock = 16 / sizeof(Unit);
+  constexpr unsigned UnitBits = sizeof(Unit) == 1 ? 0xFFFFu : 0x5555u;
+  const __m128i Lf = UnitScan::Splat(Unit('\n')), Cr = UnitScan::Splat(Unit('\r'));
+  const __m128i Nul = _mm_setzero_si128();
+  for (const Unit* At = First; At < Last; At += PerBlock) {
+    // The units one further on tell which CRs an LF follows; both loads stay within the
+    // read-ahead that the text keeps past its end.
+    const __m128i Here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
+    const __m128i Next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At + 1));
+    const __m128i Breaks = _mm_or_si128(Equal(At, Here, Lf),
+                                        _mm_andnot_si128(Equal(At, Next, Lf), Equal(At, Here, Cr)));
+    unsigned BreakBits = static_cast<unsigned>(_mm_movemask_epi8(Breaks)) & UnitBits;
+    unsigned NulBits = static_cast<unsigned>(_mm_movemask_epi8(Equal(At, Here, Nul))) & UnitBits;
+    const auto Left = static_cast<std::size_t>(Last - At);
+    if (Left <= PerBlock) {
+      const unsigned Kept = Left == PerBlock ? 0xFFFFu : (1u << (Left * sizeof(Unit))) - 1;
+      BreakBits &= Kept;
+      NulBits &= Kept;
+      if (Last == End && At[Left - 1] == Unit('\r')) BreakBits |= 1u << ((Left - 1) * sizeof(Unit));
+    }
+    if (NulBits != 0) {
+      const int NulBit = UnitScan::LowestBit(NulBits);
+      Count.Breaks += static_cast<unsigned>(std::popcount(BreakBits & ((1u << NulBit) - 1)));
+      Count.Nul =
+          static_cast<std::size_t>(At - First) + static_cast<std::size_t>(NulBit) / sizeof(Unit);
+      return Count;
+    }
+    Count.Breaks += static_cast<unsigned>(std::popcount(BreakBits));
+  }
+#else
+  for (const Unit* At = First; At != Last; ++At) {
+    if (*At == Unit(0)) {
+      Count.Nul = static_cast<std::size_t>(At - First);
+      return Count;
+    }
+    Count.Breaks +=
+        *At == Unit('\n') || (*At == Unit('\r') && (At + 1 == End || At[1] != Unit('\n')));
+  }
+#endif
+  return Count;
 }
 
 }  // namespace
@@ -71,39 +74,60 @@ TTextLines::TTextLines(TTextBuffer Decoded) : Text(std::move(Decoded)) {
   else
     Split(Text.Utf16(), Text.Units());
   // Every line becomes a grid row below an empty one, and grid rows are counted in int.
-  if (Starts.size() > static_cast<std::size_t>(INT_MAX - 1)) throw std::bad_alloc();
+  if (Lines > static_cast<std::size_t>(INT_MAX - 1)) throw std::bad_alloc();
 }
 
-// Large texts are split in shares on several threads, each share cut just past a break, and
-// their lines joined in order. The text ends at its first NUL, so a share that meets one ends
-// the text there and the shares after it are dropped.
+// Large texts are counted in shares on several threads, each a run of whole blocks, and each
+// writes its blocks' entries in place; the entries are then shifted by the breaks of the
+// shares before them. The text ends at its first NUL, so a share that meets one ends the text
+// there and the shares after it do not count.
 template <typename Unit>
 void TTextLines::Split(const Unit* Begin, std::size_t Units) {
-  const std::size_t Shares = Parallel::SharesFor(Units * sizeof(Unit), Parallel::BytesPerShare);
-  std::vector<std::size_t> Cuts(Shares + 1, Units);
-  Cuts[0] = 0;
-  for (std::size_t Share = 1; Share < Shares; ++Share)
-    Cuts[Share] = std::max(Cuts[Share - 1],
-                           CutAfterBreak(Begin, Parallel::ShareStart(Units, Shares, Share), Units));
+  const std::size_t Blocks = (Units + BlockUnits - 1) / BlockUnits;
+  BreaksBefore.assign(Blocks + 1, 0);
+  const std::size_t Shares =
+      std::min(Parallel::SharesFor(Units * sizeof(Unit), Parallel::BytesPerShare),
+               std::max<std::size_t>(Blocks, 1));
+  const auto BlockAt = [&](std::size_t Share) {
+    return Parallel::ShareStart(Blocks, Shares, Share);
+  };
 
-  std::vector<TShareLines> Lines(Shares);
+  std::vector<TBreakCount> Counts(Shares);
   Parallel::ForEachShare(Shares, [&](std::size_t Share) {
-    Lines[Share] = SplitShare(Begin, Cuts[Share], Cuts[Share + 1]);
+    TBreakCount& Count = Counts[Share];
+    for (std::size_t Block = BlockAt(Share); Block < BlockAt(Share + 1); ++Block) {
+      const std::size_t From = Block * BlockUnits;
+      const TBreakCount Here =
+          CountBreaks(Begin + From, Begin + std::min(From + BlockUnits, Units), Begin + Units);
+      Count.Breaks += Here.Breaks;
+      BreaksBefore[Block + 1] = Count.Breaks;
+      if (Here.Nul != NoNul) {
+        Count.Nul = From + Here.Nul;
+        return;
+      }
+    }
   });
 
-  std::size_t Kept = 0, Total = 0;
-  while (Kept < Shares) {
-    Total += Lines[Kept].Starts.size();
-    if (Lines[Kept++].EndsAtNul) break;
+  std::uint64_t Before = 0;
+  std::size_t End = Units;
+  for (std::size_t Share = 0; Share < Shares; ++Share) {
+    for (std::size_t Block = BlockAt(Share) + 1; Block <= BlockAt(Share + 1); ++Block)
+      BreaksBefore[Block] += Before;
+    Before += Counts[Share].Breaks;
+    if (Counts[Share].Nul != NoNul) {
+      End = Counts[Share].Nul;
+      break;
+    }
   }
-  if (Lines[Kept - 1].EndsAtNul) Text.Truncate(Lines[Kept - 1].End);
-  if (Kept == 1) {
-    Starts = std::move(Lines[0].Starts);
-    return;
-  }
-  Starts.reserve(Total);
-  for (std::size_t Share = 0; Share < Kept; ++Share) {
-    Starts.insert(Starts.end(), Lines[Share].Starts.begin(), Lines[Share].Starts.end());
-    std::vector<std::uint64_t>().swap(Lines[Share].Starts);
-  }
+  Text.Truncate(End);
+  BreaksBefore.resize((End + BlockUnits - 1) / BlockUnits + 1);
+  BreaksBefore.shrink_to_fit();
+  // A last line without a break; a break at the very end adds no empty line.
+  Lines = Before + (End > 0 && Begin[End - 1] != Unit('\n') && Begin[End - 1] != Unit('\r'));
+}
+
+TTextView TTextLines::Line(std::size_t Index) const noexcept {
+  TTextView Found;
+  ForEachLine(Index, Index + 1, [&](std::size_t, TTextView Line) { Found = Line; });
+  return Found;
 }

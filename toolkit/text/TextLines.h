@@ -1,57 +1,104 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "toolkit/text/TextBuffer.h"
+#include "toolkit/text/UnitScan.h"
 
 // Decoded text split into lines at CR LF, a lone CR and a lone LF (LF CR is two breaks). The
-// text ends at its first NUL; a break at its very end adds no empty line. Lines are kept as
-// offsets into the one text buffer, never copied.
+// text ends at its first NUL; a break at its very end adds no empty line.
+//
+// Lines are not stored one by one: that would cost 8 bytes a line, more than the text itself
+// for short lines. The text is cut into blocks of BlockUnits units, and for each block the
+// number of breaks before it is kept, under 0.2 % of the text. A line is found again by
+// scanning from the start of the block that holds its start, so reaching any line reads at
+// most one block besides the line; walking lines in order scans the text once.
 class TTextLines {
  public:
   TTextLines() = default;
   // Splits Text. Throws std::bad_alloc, also when there are more lines than a grid can hold.
   explicit TTextLines(TTextBuffer Text);
 
-  std::size_t Count() const noexcept { return Starts.size(); }
-  // Offset of line Index's first unit in the text.
-  std::size_t Start(std::size_t Index) const noexcept { return Starts[Index]; }
-  // Offset just past line Index's last unit (before its break).
-  std::size_t End(std::size_t Index) const noexcept;
-  TTextView Line(std::size_t Index) const noexcept {
-    return Text.View(Start(Index), End(Index) - Start(Index));
-  }
-  TTextBuffer& Buffer() noexcept { return Text; }
-  const TTextBuffer& Buffer() const noexcept { return Text; }
+  std::size_t Count() const noexcept { return Lines; }
+  // Line Index, which is below Count(), without its break.
+  TTextView Line(std::size_t Index) const noexcept;
+  // Calls Visit(Index, Line) for each line from First to before Last, both at most Count(),
+  // in order. Whatever Visit throws passes through.
+  template <typename Visitor>
+  void ForEachLine(std::size_t First, std::size_t Last, Visitor&& Visit) const;
+
+  static constexpr std::size_t BlockUnits = 4096;
 
  private:
   template <typename Unit>
   void Split(const Unit* Begin, std::size_t Units);
   template <typename Unit>
-  std::size_t EndIn(const Unit* Text, std::size_t Index) const noexcept;
+  std::size_t StartIn(const Unit* Begin, std::size_t Index) const noexcept;
+  template <typename Unit, typename Visitor>
+  void LinesIn(const Unit* Begin, std::size_t First, std::size_t Last, Visitor& Visit) const;
 
   TTextBuffer Text;
-  std::vector<std::uint64_t> Starts;
+  std::size_t Lines = 0;
+  // Entry B: the breaks that end in the units before block B, counting a CR LF pair at its LF.
+  std::vector<std::uint64_t> BreaksBefore;
 };
 
-// Inline: asked for once a row whenever a row's cells are read.
-inline std::size_t TTextLines::End(std::size_t Index) const noexcept {
-  if (Text.Form() == TTextForm::Utf8)
-    return EndIn(static_cast<const char*>(Text.View(0, 0).Data), Index);
-  return EndIn(static_cast<const char16_t*>(Text.View(0, 0).Data), Index);
+template <typename Visitor>
+void TTextLines::ForEachLine(std::size_t First, std::size_t Last, Visitor&& Visit) const {
+  if (First >= Last) return;
+  const TTextView All = Text.View(0, Text.Units());
+  if (All.Form == TTextForm::Utf8)
+    LinesIn(static_cast<const char*>(All.Data), First, Last, Visit);
+  else
+    LinesIn(static_cast<const char16_t*>(All.Data), First, Last, Visit);
 }
 
+// Where line Index starts: just past the break that ends line Index - 1, found by counting
+// breaks from the start of the block in which that break ends.
 template <typename Unit>
-inline std::size_t TTextLines::EndIn(const Unit* Begin, std::size_t Index) const noexcept {
-  const std::size_t Start = Starts[Index];
-  std::size_t End = Index + 1 < Starts.size() ? Starts[Index + 1] : Text.Units();
-  // Lines hold no CR or LF, so whatever of them ends the span is the break.
-  if (End > Start && Begin[End - 1] == Unit('\n')) {
-    --End;
-    if (End > Start && Begin[End - 1] == Unit('\r')) --End;
-  } else if (End > Start && Begin[End - 1] == Unit('\r')) {
-    --End;
-  }
-  return End;
+std::size_t TTextLines::StartIn(const Unit* Begin, std::size_t Index) const noexcept {
+  if (Index == 0) return 0;
+  const std::uint64_t Wanted = Index - 1;  // breaks to pass over before the one that ends it
+  const std::size_t Block =
+      static_cast<std::size_t>(std::upper_bound(BreaksBefore.begin(), BreaksBefore.end(), Wanted) -
+                               BreaksBefore.begin() - 1);
+  std::uint64_t Passed = BreaksBefore[Block];
+  const Unit* const End = Begin + Text.Units();
+  std::size_t Start = Text.Units();
+  UnitScan::ForEachMatch(
+      Begin + Block * BlockUnits, End,
+      [&](const Unit* Break) {
+        // A CR followed by an LF is not a break of its own: the pair is counted at its LF.
+        if (*Break == Unit('\r') && Break + 1 != End && Break[1] == Unit('\n')) return true;
+        if (Passed++ < Wanted) return true;
+        Start = static_cast<std::size_t>(Break + 1 - Begin);
+        return false;
+      },
+      Unit('\n'), Unit('\r'));
+  return Start;
+}
+
+template <typename Unit, typename Visitor>
+void TTextLines::LinesIn(const Unit* Begin, std::size_t First, std::size_t Last,
+                         Visitor& Visit) const {
+  const TTextForm Form = sizeof(Unit) == 1 ? TTextForm::Utf8 : TTextForm::Utf16;
+  const Unit* const End = Begin + Text.Units();
+  const Unit* LineStart = Begin + StartIn(Begin, First);
+  const Unit* Skip = nullptr;  // the LF of a CR LF pair, already passed
+  std::size_t Index = First;
+  UnitScan::ForEachMatch(
+      LineStart, End,
+      [&](const Unit* Break) {
+        if (Break == Skip) return true;
+        Visit(Index, TTextView{LineStart, static_cast<std::size_t>(Break - LineStart), Form});
+        if (*Break == Unit('\r') && Break + 1 != End && Break[1] == Unit('\n')) Skip = ++Break;
+        LineStart = Break + 1;
+        return ++Index < Last;
+      },
+      Unit('\n'), Unit('\r'));
+  // The last line, when it has no break of its own.
+  if (Index < Last)
+    Visit(Index, TTextView{LineStart, static_cast<std::size_t>(End - LineStart), Form});
 }

@@ -6,6 +6,16 @@
 
 #include "toolkit/text/TextBuffer.h"
 
+// Handed each row's cells in turn by TCellSource::ForEachRow.
+class TRowVisitor {
+ public:
+  // Row's cells are in the first Count views of the span given to ForEachRow.
+  virtual void Row(std::size_t Row, std::size_t Count) = 0;
+
+ protected:
+  ~TRowVisitor() = default;
+};
+
 // The loaded cells of a grid, as a loader lays them over text it has read and hands them to
 // the grid whole. A cell is a view into that text, less every unit equal to the source's
 // left-out unit when it has one: the grid shows and measures cells without copying them, and
@@ -24,4 +34,10 @@ class TCellSource {
   // Puts the views of Row's cells, from column 0 on, into Cells, as many as it has room for,
   // and returns how many it put there: fewer when the row has fewer cells. Row is below Rows().
   virtual std::size_t RowCells(std::size_t Row, std::span<TTextView> Cells) const noexcept = 0;
+  // Puts the cells of each row from First to before Last (at most Rows()) into Cells in turn,
+  // as RowCells does, and calls Visit.Row for it; rows without cells may be passed over. Rows
+  // are read in order, each where the one before it ends, so a long range costs no more than
+  // reading its text. Whatever Visit throws passes through.
+  virtual void ForEachRow(std::size_t First, std::size_t Last, std::span<TTextView> Cells,
+                          TRowVisitor& Visit) const = 0;
 };

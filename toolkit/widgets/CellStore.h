@@ -67,11 +67,24 @@ void TCellStore::ForEachCell(int Cols, int FirstRow, int LastRow, Visitor&& Visi
     return Source->RowCells(static_cast<std::size_t>(Row - SourceRow), Cells);
   };
   if (Written.empty()) {
-    for (int Row = std::max(FirstRow, SourceRow); Row < std::min(LastRow, SourceEnd); ++Row) {
-      const std::size_t Count = LoadedRow(Row);
-      for (std::size_t Col = 0; Col < Count; ++Col)
-        Visit(static_cast<int>(Col), Row, Cells[Col], Unit);
-    }
+    const int First = std::max(FirstRow, SourceRow), Last = std::min(LastRow, SourceEnd);
+    if (First >= Last) return;
+    // One call a row rather than a cell: the visitor's own loop runs inline.
+    struct TCells final : TRowVisitor {
+      TCells(const std::vector<TTextView>& Views, int Offset, std::optional<char16_t> Unit,
+             Visitor& Visit)
+          : Views(Views), Offset(Offset), Unit(Unit), Visit(Visit) {}
+      void Row(std::size_t Row, std::size_t Count) override {
+        for (std::size_t Col = 0; Col < Count; ++Col)
+          Visit(static_cast<int>(Col), static_cast<int>(Row) + Offset, Views[Col], Unit);
+      }
+      const std::vector<TTextView>& Views;
+      int Offset;
+      std::optional<char16_t> Unit;
+      Visitor& Visit;
+    } Each(Cells, SourceRow, Unit, Visit);
+    Source->ForEachRow(static_cast<std::size_t>(First - SourceRow),
+                       static_cast<std::size_t>(Last - SourceRow), Cells, Each);
     return;
   }
   // Hand-written cells are few and have no order; look every cell up.

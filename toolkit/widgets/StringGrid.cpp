@@ -10,6 +10,18 @@
 #include "toolkit/widgets/GridView.h"
 #include "toolkit/widgets/WidestPerColumn.h"
 
+namespace {
+
+// Throws std::bad_alloc unless Bytes of memory could be had now. The block escapes through a
+// volatile, so that the compiler cannot drop the allocation as unused.
+void EnsureRoom(std::size_t Bytes) {
+  static void* volatile Probe;
+  Probe = ::operator new(Bytes);
+  ::operator delete(Probe);
+}
+
+}  // namespace
+
 // Presents the grid's shown cells to the view. It keeps its own copy of the counts, taken at
 // each reset, so that what it reports never changes behind the view's back while the grid is
 // being updated.
@@ -122,6 +134,13 @@ void TStringGrid::SetColCount(int Value) {
 void TStringGrid::SetRowCount(int Value) {
   if (Value < 1) throw EGridError(QStringLiteral("Row count must be at least 1 (%1)").arg(Value));
   if (Value == Rows) return;
+  // Qt's header view keeps a record of 8 bytes for every row and cannot survive running out of
+  // memory for them, which happens later, when the view takes the new count. Asking for the
+  // room now turns that into an error that changes nothing.
+  if (Value > Rows) {
+    constexpr std::size_t HeaderBytesPerRow = 16;  // the record, with room for Qt's growth
+    EnsureRoom(static_cast<std::size_t>(Value) * HeaderBytesPerRow);
+  }
   Rows = Value;
   if (FixedRowCount >= Rows) FixedRowCount = Rows - 1;
   LayoutChanged();

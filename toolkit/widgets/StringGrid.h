@@ -39,7 +39,8 @@ class TStringGrid : public QWidget {
   // longer be below it is lowered. Throws EGridError when Value is below 1.
   void SetColCount(int Value);
   int RowCount() const noexcept { return Rows; }
-  // Shows Value rows, lowering the fixed row count as needed. Throws EGridError below 1.
+  // Shows Value rows, lowering the fixed row count as needed. Throws EGridError below 1, and
+  // std::bad_alloc, changing nothing, when the view could not hold that many rows.
   void SetRowCount(int Value);
   int FixedCols() const noexcept { return FixedColCount; }
   // Throws EGridError, changing nothing, unless 0 <= Value < ColCount.

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "toolkit/text/Parallel.h"
+#include "toolkit/text/TextLines.h"
+
+namespace {
+
+// Text of Units units in the given form with the read-ahead its owner keeps after it, filled
+// with 0x0A0A units so that a scan reading past the end would see line feeds.
+template <typename Unit>
+TTextBuffer BufferOf(const std::basic_string<Unit>& Text) {
+  constexpr std::size_t ReadAhead = UnitScan::ReadAhead;
+  TLargeBlock Block(Text.size() * sizeof(Unit) + ReadAhead);
+  std::memcpy(Block.Get(), Text.data(), Text.size() * sizeof(Unit));
+  std::memset(static_cast<char*>(Block.Get()) + Text.size() * sizeof(Unit), '\n', ReadAhead);
+  return TTextBuffer(std::move(Block), 0, Text.size(),
+                     sizeof(Unit) == 1 ? TTextForm::Utf8 : TTextForm::Utf16);
+}
+
+// The lines as the rules give them, one unit at a time.
+template <typename Unit>
+std::vector<std::basic_string<Unit>> ReferenceLines(std::basic_string<Unit> Text) {
+  Text = Text.substr(0, Text.find(Unit(0)));
+  std::vector<std::basic_string<Unit>> Lines;
+  std::size_t Start = 0;
+  for (std::size_t At = 0; At < Text.size(); ++At) {
+    if (Text[At] != Unit('\r') && Text[At] != Unit('\n')) continue;
+    Lines.push_back(Text.substr(Start, At - Start));
+    if (Text[At] == Unit('\r') && At + 1 < Text.size() && Text[At + 1] == Unit('\n')) ++At;
+    Start = At + 1;
+  }
+  if (Start < Text.size()) Lines.push_back(Text.substr(Start));
+  return Lines;
+}
+
+template <typename Unit>
+std::basic_string<Unit> Of(TTextView View) {
+  return {static_cast<const Unit*>(View.Data), View.Units};
+}
+
+// Lines of random length and break, many of them empty, with CR LF pairs, lone CRs and lone
+// LFs put across and on both sides of block edges, ending in a CR.
+template <typename Unit>
+std::basic_string<Unit> MixedText(std::size_t Blocks, unsigned Seed) {
+  std::mt19937 Random(Seed);
+  std::basic_string<Unit> Text;
+  const auto Edge = [](std::size_t Block) { return Block * TTextLines::BlockUnits; };
+  for (std::size_t Block = 1; Text.size() < Edge(Blocks); ++Block) {
+    while (Text.size() + 40 < Edge(Block)) {
+      Text.append(Random() % 3 == 0 ? 0 : Random() % 30, Unit('a' + Random() % 26));
+      static const std::basic_string<Unit> Breaks[] = {
+          {Unit('\n')}, {Unit('\r')}, {Unit('\r'), Unit('\n')}};
+      Text += Breaks[Random() % 3];
+    }
+    Text.append(Edge(Block) - Text.size() - Block % 3, Unit('x'));
+    Text += Block % 2 ? std::basic_string<Unit>{Unit('\r'), Unit('\n'), Unit('\r')}
+                      : std::basic_string<Unit>{Unit('\n'), Unit('\n'), Unit('\r')};
+  }
+  return Text;
+}
+
+template <typename Unit>
+void ExpectSameLines(const std::basic_string<Unit>& Text) {
+  const auto Expected = ReferenceLines(Text);
+  for (std::size_t Shares = 1; Shares <= 4; ++Shares) {
+    SCOPED_TRACE(testing::Message() << Shares << " shares");
+    const Parallel::TFixedShares Fixed(Shares);
+    const TTextLines Lines(BufferOf(Text));
+    ASSERT_EQ(Lines.Count(), Expected.size());
+    for (std::size_t Index = 0; Index < Expected.size(); ++Index)
+      ASSERT_EQ(Of<Unit>(Lines.Line(Index)), Expected[Index]) << "line " << Index;
+    // Walking from any line on gives the lines that follow it.
+    for (std::size_t First = 0; First < Expected.size(); First += 97) {
+      std::size_t Next = First;
+      Lines.ForEachLine(First, std::min(First + 300, Expected.size()),
+                        [&](std::size_t Index, TTextView Line) {
+                          ASSERT_EQ(Index, Next++);
+                          ASSERT_EQ(Of<Unit>(Line), Expected[Index]) << "line " << Index;
+                        });
+      ASSERT_EQ(Next, std::min(First + 300, Expected.size()));
+    }
+  }
+}
+
+TEST(TextLines, AnyLineIsFoundAcrossBlocksInBothForms) {
+  ExpectSameLines(MixedText<char>(7, 1));
+  ExpectSameLines(MixedText<char16_t>(7, 2));
+}
+
+TEST(TextLines, NulInALaterBlockEndsTheText) {
+  std::string Text = MixedText<char>(6, 3);
+  Text[4 * TTextLines::BlockUnits + 100] = '\0';
+  ExpectSameLines(Text);
+  Text[2 * TTextLines::BlockUnits] = '\0';
+  ExpectSameLines(Text);
+}
+
+TEST(TextLines, LinesLongerThanABlock) {
+  std::u16string Text(3 * TTextLines::BlockUnits, u'y');
+  Text += u"\r\n\r\n";
+  Text.append(2 * TTextLines::BlockUnits + 5, u'z');
+  ExpectSameLines(Text);
+}
+
+}  // namespace
