@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QTextLayout>
 #include <cmath>
 
 #include "tests/TestFiles.h"
@@ -8,9 +9,22 @@
 
 namespace {
 
-// The measurement a fast path must agree with: the text shaped in full.
+// The measurement every path must agree with: the advance of the text as Qt lays it out to
+// draw it on one line, rounded up.
 int FullWidth(const QFont& Font, const QString& Text) {
-  return static_cast<int>(std::ceil(QFontMetricsF(Font).horizontalAdvance(Text)));
+  QTextLayout Layout(Text, Font);
+  QTextOption Option;
+  Option.setWrapMode(QTextOption::NoWrap);
+  Layout.setTextOption(Option);
+  Layout.beginLayout();
+  QTextLine Line = Layout.createLine();
+  Line.setNumColumns(static_cast<int>(Text.size()));
+  Layout.endLayout();
+  return static_cast<int>(std::ceil(Line.horizontalAdvance()));
+}
+
+TTextView Utf8View(const QByteArray& Utf8) {
+  return {Utf8.constData(), static_cast<std::size_t>(Utf8.size()), TTextForm::Utf8};
 }
 
 QFont GridFont() {
@@ -79,6 +93,61 @@ TEST(Canvas, CachedCharactersAddUpPairwise) {
       if (Grid.Canvas().TextWidth(Pair) != FullWidth(Grid.Canvas().Font(), Pair)) ++Mismatches;
     }
   EXPECT_EQ(Mismatches, 0);
+}
+
+// Every character of the Basic Multilingual Plane, cached or not, measures as Qt's measurement
+// in full does among Latin neighbours, among its own kind, and among letters of scripts that
+// may take another font (DejaVu has no CJK, so the test's font set falls back or draws boxes
+// for them). Qt's layout differs from that measurement on a few characters that are never
+// cached (line separators, C1 controls), so this compares with the measurement.
+TEST(Canvas, EveryCharacterMeasuresAsLaidOutAmongAnyNeighbours) {
+  TStringGrid Grid;
+  Grid.setFont(GridFont());
+  const TCanvas& Canvas = Grid.Canvas();
+  QStringList Mismatches;
+  for (char32_t Char = 0x20; Char <= 0xFFFF; ++Char) {
+    if (Char >= 0xD800 && Char <= 0xDFFF) continue;
+    const QChar Unit(static_cast<char16_t>(Char));
+    for (const QString& Text : {u"x"_qs + Unit + u"x"_qs, u"Ωя"_qs + Unit + Unit + u"中"_qs}) {
+      const int Expected =
+          static_cast<int>(std::ceil(QFontMetricsF(Canvas.Font()).horizontalAdvance(Text)));
+      if (Canvas.TextWidth(Text) != Expected ||
+          Canvas.TextWidth(Utf8View(Text.toUtf8())) != Expected)
+        Mismatches << QString::number(Char, 16);
+    }
+  }
+  EXPECT_TRUE(Mismatches.isEmpty()) << Mismatches.join(u' ').toStdString();
+}
+
+// Letters of scripts that do not shape, and symbols the font holds, are summed from cached
+// advances once their page is loaded; shaping scripts, and characters no font in the set
+// holds, are measured in full.
+TEST(Canvas, SimpleScriptsAreSummedFromCachedAdvances) {
+  TStringGrid Grid;
+  Grid.setFont(GridFont());
+  const TCanvas& Canvas = Grid.Canvas();
+  const struct {
+    QString Text;
+    bool Cached;
+  } Cases[] = {{u"Ελληνικά Дмитрий"_qs, true},
+               {u"Հայ ქართ — € →"_qs, true},
+               {u"مرحبا"_qs, false},
+               {u"नमस्ते"_qs, false},
+               {u"中文"_qs, false},
+               {u"é"_qs, false}};
+  for (const auto& Case : Cases) {
+    const QByteArray Utf8 = Case.Text.toUtf8();
+    Canvas.TextWidth(Case.Text);  // loads the pages the text needs
+    const TAdvanceWidths Cached = Canvas.AdvanceWidths(std::nullopt);
+    for (const TTextView View : {TTextView::Of(Case.Text), Utf8View(Utf8)}) {
+      const int Width = Cached.Width(View);
+      EXPECT_EQ(TAdvanceWidths::MissingPage(Width), -1) << Case.Text.toStdString();
+      EXPECT_EQ(Width >= 0, Case.Cached) << Case.Text.toStdString();
+      if (Case.Cached) {
+        EXPECT_EQ(Width, FullWidth(Canvas.Font(), Case.Text));
+      }
+    }
+  }
 }
 
 TEST(Canvas, EmptyTextIsZeroWide) {

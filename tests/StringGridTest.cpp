@@ -167,6 +167,32 @@ TEST_P(WidestText, IsTheWidestOfEveryRowAndFollowsChanges) {
   EXPECT_THROW(Grid.WidestText(4), EGridError);
 }
 
+// Threads stop where they meet characters whose advances are not loaded yet, and go on once
+// the grid's thread has loaded them: characters of new pages far down, in every share, and
+// some that only full measurement can take.
+TEST_P(WidestText, CharactersMetFarDownCountAsMuchAsTheFirst) {
+  const Parallel::TFixedShares Fixed(GetParam());
+  std::string Csv = "a,b,c\n";
+  for (int Row = 1; Row < 30000; ++Row) {
+    if (Row % 7001 == 0)
+      Csv +=
+          "\xCE\xA9\xCE\xA9\xCE\xA9\xCE\xA9\xCE\xA9,\xD0\x96\xD0\x96,\xE2\x80\x94\n";  // Greek,
+                                                                                       // Cyrillic
+    else if (Row % 9001 == 0)
+      Csv +=
+          "\xD8\xB4\xD8\xB4\xD8\xB4\xD8\xB4\xD8\xB4\xD8\xB4,"
+          "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD,x\n";  // Arabic, CJK
+    else
+      Csv += std::to_string(Row) + ",x,\"y\"\n";
+  }
+  TScratchDir Dir;
+  TStringGrid Grid;
+  LoadCsvIntoGrid(Dir.Write("far.csv", Csv), Grid);
+  Grid.SetColCount(3);
+  for (int Col = 0; Col < Grid.ColCount(); ++Col)
+    EXPECT_EQ(Grid.WidestText(Col), WidestByCell(Grid, Col)) << "column " << Col;
+}
+
 INSTANTIATE_TEST_SUITE_P(Shares, WidestText, testing::Values(1, 2, 3, 7));
 
 }  // namespace

@@ -14,18 +14,87 @@ bool MayCache(char16_t Unit) {
   return (Unit >= 0x20 && Unit < 0x7F) || (Unit >= 0xA0 && Unit != 0xAD);
 }
 
+// The scripts whose letters take the same width wherever they stand: none of them joins,
+// reorders or stacks its letters.
+bool IsSimpleScript(QChar::Script Script) {
+  switch (Script) {
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+    case QChar::Script_Armenian:
+    case QChar::Script_Georgian:
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Bopomofo:
+    case QChar::Script_Hangul:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsConjoiningJamo(char32_t Char) {
+  return (Char >= 0x1100 && Char <= 0x11FF) || (Char >= 0xA960 && Char <= 0xA97F) ||
+         (Char >= 0xD7B0 && Char <= 0xD7FF);
+}
+
+// Whether Char beyond Latin-1 and Latin Extended-A measures the same alone as among any
+// neighbours. Merged is the font with its fallbacks, Alone the font by itself. A character of
+// a simple script may come from a fallback font, which is chosen by script; a symbol shared by
+// all scripts must come from the font itself, or the fallback could differ with its neighbours.
+bool MayCacheBeyondLatin(char32_t Char, const QFontMetricsF& Merged, const QFontMetricsF& Alone) {
+  const QChar Unit(static_cast<char16_t>(Char));
+  switch (Unit.category()) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+    case QChar::Punctuation_Connector:
+    case QChar::Punctuation_Dash:
+    case QChar::Punctuation_Open:
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_InitialQuote:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Other:
+    case QChar::Symbol_Math:
+    case QChar::Symbol_Currency:
+    case QChar::Symbol_Modifier:
+    case QChar::Symbol_Other:
+    case QChar::Separator_Space:
+      break;
+    default:
+      return false;  // marks, controls, format characters, surrogates, unassigned
+  }
+  if (Unit.direction() != QChar::DirL && Unit.direction() != QChar::DirON &&
+      Unit.direction() != QChar::DirEN && Unit.direction() != QChar::DirET &&
+      Unit.direction() != QChar::DirES && Unit.direction() != QChar::DirCS &&
+      Unit.direction() != QChar::DirWS)
+    return false;
+  // Qt lays out an inline object where the object replacement character stands.
+  if (IsConjoiningJamo(Char) || Char == QChar::ObjectReplacementCharacter) return false;
+  if (IsSimpleScript(Unit.script())) return Merged.inFontUcs4(Char);
+  return Unit.script() == QChar::Script_Common && Alone.inFontUcs4(Char);
+}
+
+// Char's advance in 1/64 pixel, or Uncached when it is not a whole number of them, which
+// would not add up exactly.
+std::int32_t FixedAdvance(const QFontMetricsF& Metrics, char32_t Char) {
+  const qreal In64 = Metrics.horizontalAdvance(QChar(static_cast<char16_t>(Char))) * 64;
+  return In64 >= 0 && In64 == std::round(In64) && In64 < (1 << 30) ? static_cast<std::int32_t>(In64)
+                                                                   : -1;
+}
+
 }  // namespace
 
 TAdvanceWidths::TAdvanceWidths(const QFont& Font) {
   const QFontMetricsF Metrics(Font);
-  for (char16_t Unit = 0; Unit < CachedLimit; ++Unit) {
-    Advances[Unit] = Uncached;
-    if (!MayCache(Unit)) continue;
-    const qreal In64 = Metrics.horizontalAdvance(QChar(Unit)) * 64;
-    // Advances are whole 1/64 pixels; anything else would not add up exactly.
-    if (In64 >= 0 && In64 == std::round(In64) && In64 < (1 << 30))
-      Advances[Unit] = static_cast<std::int32_t>(In64);
-  }
+  for (char16_t Unit = 0; Unit < CachedLimit; ++Unit)
+    Advances[Unit] = MayCache(Unit) ? FixedAdvance(Metrics, Unit) : Uncached;
   for (char16_t Unit = 0; Unit < Ascii.size(); ++Unit)
     Ascii[Unit] =
         Advances[Unit] == Uncached ? 1 : static_cast<std::uint64_t>(Advances[Unit]) << UncachedBits;
@@ -38,12 +107,19 @@ TAdvanceWidths TAdvanceWidths::LeavingOut(char16_t Unit) const noexcept {
   return Result;
 }
 
+std::int32_t TAdvanceWidths::Advance(char32_t Char) const noexcept {
+  if (Char < CachedLimit) return Advances[Char];
+  if (Char > 0xFFFF) return Uncached;
+  const TPage* Page = Pages[Char >> 8].get();
+  return Page ? (*Page)[Char & 0xFF] : -2 - static_cast<std::int32_t>(Char >> 8);
+}
+
 int TAdvanceWidths::GeneralWidth(TTextView Text) const noexcept {
   std::int64_t Width64 = 0;
   if (Text.Form == TTextForm::Utf8) {
+    // The text's owner guarantees valid UTF-8.
     const auto* Byte = static_cast<const unsigned char*>(Text.Data);
     const auto* const Last = Byte + Text.Units;
-    std::int32_t Flags = 0;  // negative once an uncached character was added
     while (Byte != Last) {
       const unsigned Lead = *Byte;
       std::int32_t Step;
@@ -53,26 +129,40 @@ int TAdvanceWidths::GeneralWidth(TTextView Text) const noexcept {
       } else if (Lead < 0x80) {
         Step = Advances[Lead];
         ++Byte;
-      } else if (Lead - 0xC2u <= 0xC5u - 0xC2u && Last - Byte >= 2) {
-        // Two-byte forms up to U+017F; the text's owner guarantees valid UTF-8.
-        Step = Advances[((Lead & 0x1F) << 6) | (Byte[1] & 0x3F)];
+      } else if (Lead < 0xE0 && Last - Byte >= 2) {
+        Step = Advance(((Lead & 0x1Fu) << 6) | (Byte[1] & 0x3Fu));
         Byte += 2;
+      } else if (Lead < 0xF0 && Last - Byte >= 3) {
+        Step = Advance(((Lead & 0x0Fu) << 12) | ((Byte[1] & 0x3Fu) << 6) | (Byte[2] & 0x3Fu));
+        Byte += 3;
       } else {
-        return -1;
+        return MeasureInFull;  // beyond the Basic Multilingual Plane
       }
-      Flags |= Step;
+      if (Step < 0) return Step;
       Width64 += Step;
     }
-    return Flags < 0 ? -1 : FromFixed(Width64);
+    return FromFixed(Width64);
   }
   for (const char16_t Unit : Text.Utf16()) {
-    const std::int32_t Step = static_cast<int>(Unit) == LeftOut ? 0
-                              : Unit < CachedLimit              ? Advances[Unit]
-                                                                : Uncached;
-    if (Step < 0) return -1;
+    const std::int32_t Step = static_cast<int>(Unit) == LeftOut ? 0 : Advance(Unit);
+    if (Step < 0) return Step;
     Width64 += Step;
   }
   return FromFixed(Width64);
+}
+
+void TAdvanceWidths::LoadPage(int Page, const QFont& Font) {
+  QFont Alone = Font;
+  Alone.setStyleStrategy(
+      static_cast<QFont::StyleStrategy>(Font.styleStrategy() | QFont::NoFontMerging));
+  const QFontMetricsF Merged(Font), AloneMetrics(Alone);
+  auto Loaded = std::make_shared<TPage>();
+  for (std::size_t Index = 0; Index < Loaded->size(); ++Index) {
+    const auto Char = static_cast<char32_t>((Page << 8) | static_cast<int>(Index));
+    (*Loaded)[Index] =
+        MayCacheBeyondLatin(Char, Merged, AloneMetrics) ? FixedAdvance(Merged, Char) : Uncached;
+  }
+  Pages[static_cast<std::size_t>(Page)] = std::move(Loaded);
 }
 
 void TCanvas::SetFont(const QFont& Font) {
@@ -89,6 +179,18 @@ int TCanvas::TextWidth(const QString& Text) const {
 
 TAdvanceWidths TCanvas::AdvanceWidths(std::optional<char16_t> LeftOut) const {
   return Widths(LeftOut ? int{*LeftOut} : -1);
+}
+
+void TCanvas::LoadPage(int Page) const {
+  if (!Plain) Plain.emplace(CurrentFont);
+  const auto Index = static_cast<std::size_t>(Page);
+  if (!Plain->Pages[Index]) Plain->LoadPage(Page, CurrentFont);
+  if (PlainLeavingOut) PlainLeavingOut->Pages[Index] = Plain->Pages[Index];
+}
+
+void TCanvas::LoadPages(const std::vector<int>& Pages) const {
+  for (const int Page : Pages)
+    LoadPage(Page);
 }
 
 const TAdvanceWidths& TCanvas::MakeWidths(int LeftOut) const {

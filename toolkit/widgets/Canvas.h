@@ -5,13 +5,19 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "toolkit/text/TextBuffer.h"
 
-// Widths of texts in one font that are plain sums of cached character advances: text of Latin
-// characters, which the font is set up to measure exactly that way (no kerning, no shaping of
-// simple scripts). Immutable once made, so any number of threads may share one.
+// Widths of texts in one font that are plain sums of cached character advances. Latin up to
+// U+017F is cached from the start. Beyond it, characters are cached a page of 256 at a time,
+// when text first needs that page: those whose width never depends on their neighbours (the
+// letters of scripts that do not shape, such as Greek, Cyrillic or CJK, and symbols of the
+// font itself), in a font set up to measure exactly that way (no kerning, no shaping of simple
+// scripts). Shaping scripts, combining marks, controls and characters no font holds are
+// measured in full. Immutable once made, so any number of threads may share one.
 class TAdvanceWidths {
  public:
   // The cached widths of Font, every unit counted.
@@ -19,13 +25,17 @@ class TAdvanceWidths {
   // The same widths less every unit equal to Unit.
   TAdvanceWidths LeavingOut(char16_t Unit) const noexcept;
 
-  // Width in pixels of Text less every unit equal to the one left out, or -1 when Text holds a
-  // character that must be measured in full, with its neighbours.
+  // Width in pixels of Text less every unit equal to the one left out; MeasureInFull when Text
+  // holds a character that must be measured with its neighbours; or, when Text holds a
+  // character of a page not loaded yet, a value for which MissingPage gives that page.
   int Width(TTextView Text) const noexcept;
+  static constexpr int MeasureInFull = -1;
+  // The page a result of Width asks for, or -1 when it asks for none.
+  static int MissingPage(int Result) noexcept { return Result <= -2 ? -2 - Result : -1; }
 
  private:
   friend class TCanvas;
-  // Characters below this are candidates for the cache.
+  // Characters below this are cached from the start.
   static constexpr char16_t CachedLimit = 0x180;
   static constexpr std::int32_t Uncached = -1;
   // ASCII advances are shifted past a count of uncached characters; the sum of up to
@@ -33,16 +43,22 @@ class TAdvanceWidths {
   static constexpr int UncachedBits = 20;
   static constexpr std::uint64_t UncachedMask = (std::uint64_t{1} << UncachedBits) - 1;
   static constexpr std::size_t AsciiRunLimit = UncachedMask;
+  using TPage = std::array<std::int32_t, 256>;  // in 1/64 pixel, or Uncached
 
   int AsciiWidth(TTextView Text) const noexcept;    // -1 unless Text is plain cached ASCII
   int GeneralWidth(TTextView Text) const noexcept;  // any other text
+  // The advance of Char, Uncached, or -2 - its page when that is not loaded.
+  std::int32_t Advance(char32_t Char) const noexcept;
+  // Loads page Page of Font's advances; on the thread that owns the font.
+  void LoadPage(int Page, const QFont& Font);
   static int FromFixed(std::int64_t Width64) noexcept {
     return static_cast<int>((Width64 + 63) / 64);
   }
 
-  int LeftOut = -1;                                  // none when negative
-  std::array<std::int32_t, CachedLimit> Advances{};  // in 1/64 pixel, or Uncached
-  std::array<std::uint64_t, 128> Ascii{};            // shifted advances; 0 for the one left out
+  int LeftOut = -1;                                     // none when negative
+  std::array<std::int32_t, CachedLimit> Advances{};     // in 1/64 pixel, or Uncached
+  std::array<std::uint64_t, 128> Ascii{};               // shifted advances; 0 for the one left out
+  std::array<std::shared_ptr<const TPage>, 256> Pages;  // of U+0000 to U+FFFF, once loaded
 };
 
 // Text measurement in one font. A width is the whole number of pixels the text needs when
@@ -64,10 +80,14 @@ class TCanvas {
   // The cached widths that TextWidthLeavingOut(Text, LeftOut) starts from (TextWidth's without
   // LeftOut), for measuring on other threads: a canvas itself is not thread-safe.
   TAdvanceWidths AdvanceWidths(std::optional<char16_t> LeftOut) const;
+  // Caches the pages of characters that later AdvanceWidths will hold; Pages as
+  // TAdvanceWidths::MissingPage gives them.
+  void LoadPages(const std::vector<int>& Pages) const;
 
  private:
   int Measure(TTextView Text, int LeftOut) const;
   const TAdvanceWidths& Widths(int LeftOut) const;
+  void LoadPage(int Page) const;
   const TAdvanceWidths& MakeWidths(int LeftOut) const;
   int MeasureFully(TTextView Text, int LeftOut) const;
 
@@ -115,7 +135,12 @@ inline int TCanvas::TextWidthLeavingOut(TTextView Text, char16_t LeftOut) const 
 }
 
 inline int TCanvas::Measure(TTextView Text, int LeftOut) const {
-  const int Width = Widths(LeftOut).Width(Text);
+  int Width = Widths(LeftOut).Width(Text);
+  // Each round loads a page, and a loaded page is never asked for again.
+  for (int Page; (Page = TAdvanceWidths::MissingPage(Width)) >= 0;) {
+    LoadPage(Page);
+    Width = Widths(LeftOut).Width(Text);
+  }
   return Width >= 0 ? Width : MeasureFully(Text, LeftOut);
 }
 

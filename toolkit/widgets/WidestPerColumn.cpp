@@ -1,6 +1,7 @@
 #include "toolkit/widgets/WidestPerColumn.h"
 
 #include <algorithm>
+#include <bitset>
 
 #include "toolkit/text/Parallel.h"
 #include "toolkit/widgets/Canvas.h"
@@ -8,33 +9,67 @@
 
 // Fitting reads every cell of every shown column, so on a large file it is as long as reading
 // the file. Each thread measures a share of the rows from cached advances alone, which any
-// thread may use; rows holding a cell that must be measured in full (a script beyond Latin,
-// a control character) are left for the calling thread, which owns the canvas. Those are rare
-// in most data; in a file of them the calling thread ends up measuring it all, as it would
-// alone.
+// thread may use. Two kinds of cell stop it:
+// - a cell with a character of a page of advances not loaded yet. Loading needs the canvas,
+//   which belongs to the calling thread, so the thread ends its round at the start of its
+//   current chunk of rows, and names the pages it met there. The calling thread loads them all
+//   and starts another round where each thread stopped. A file meets few pages, and most of
+//   them in its first rows, so rounds are few and each redoes at most a chunk a thread.
+// - a cell that must be measured in full (a shaping script, a control character). Its row is
+//   left for the calling thread, which owns the canvas. Those are rare in most data; in a
+//   file of them the calling thread ends up measuring it all, as it would alone.
 
 namespace {
 
 // Below this many rows a share, starting a thread costs more than it saves.
 constexpr std::size_t RowsPerShare = 1 << 16;
+// Rows measured between looks at whether a page was missing.
+constexpr int RowsPerChunk = 1 << 12;
 
-struct TShare {
-  std::vector<int> Widest;
-  std::vector<int> Deferred;  // rows to measure in full, ascending
+struct TRun {
+  int First, Last;  // rows [First, Last)
 };
 
-void MeasureQuickly(const TCellStore& Store, int Cols, int FirstRow, int LastRow,
-                    const TAdvanceWidths& Plain, const TAdvanceWidths& LeavingOut, TShare& Share) {
-  Share.Widest.assign(static_cast<std::size_t>(Cols), 0);
-  Store.ForEachCell(Cols, FirstRow, LastRow,
-                    [&](int Col, int Row, TTextView Text, std::optional<char16_t> LeftOut) {
-                      const int Width = (LeftOut ? LeavingOut : Plain).Width(Text);
-                      int& Widest = Share.Widest[static_cast<std::size_t>(Col)];
-                      if (Width >= 0)
-                        Widest = std::max(Widest, Width);
-                      else if (Share.Deferred.empty() || Share.Deferred.back() != Row)
-                        Share.Deferred.push_back(Row);
-                    });
+struct TShare {
+  int Next = 0, End = 0;  // the rows still to measure
+  std::vector<int> Widest;
+  std::vector<TRun> InFull;  // rows to measure in full, ascending
+  std::bitset<256> Missing;  // pages of advances met and not loaded
+};
+
+void Defer(std::vector<TRun>& Runs, int Row) {
+  if (!Runs.empty() && Runs.back().Last >= Row) {
+    Runs.back().Last = Row + 1;
+    return;
+  }
+  Runs.push_back({Row, Row + 1});
+}
+
+// Measures the share's rows chunk by chunk until they are done or a chunk met missing pages.
+void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Plain,
+                    const TAdvanceWidths& LeavingOut, TShare& Share) {
+  while (Share.Next < Share.End) {
+    const int ChunkEnd =
+        Share.End - Share.Next > RowsPerChunk ? Share.Next + RowsPerChunk : Share.End;
+    const std::size_t Deferred = Share.InFull.size();
+    Store.ForEachCell(Cols, Share.Next, ChunkEnd,
+                      [&](int Col, int Row, TTextView Text, std::optional<char16_t> LeftOut) {
+                        const int Width = (LeftOut ? LeavingOut : Plain).Width(Text);
+                        if (Width >= 0) {
+                          int& Widest = Share.Widest[static_cast<std::size_t>(Col)];
+                          Widest = std::max(Widest, Width);
+                        } else if (const int Page = TAdvanceWidths::MissingPage(Width); Page >= 0) {
+                          Share.Missing.set(static_cast<std::size_t>(Page));
+                        } else {
+                          Defer(Share.InFull, Row);
+                        }
+                      });
+    if (Share.Missing.any()) {
+      Share.InFull.resize(Deferred);  // the chunk is measured again
+      return;
+    }
+    Share.Next = ChunkEnd;
+  }
 }
 
 void MeasureFully(const TCellStore& Store, int Cols, int FirstRow, int LastRow,
@@ -60,21 +95,37 @@ std::vector<int> WidestPerColumn(const TCellStore& Store, int Cols, int Rows,
     return Widest;
   }
 
-  const TAdvanceWidths Plain = Canvas.AdvanceWidths(std::nullopt);
-  const TAdvanceWidths LeavingOut = Canvas.AdvanceWidths(Store.LeftOut());
   std::vector<TShare> Shares(ShareCount);
-  const auto RowAt = [&](std::size_t Share) {
-    return static_cast<int>(
-        Parallel::ShareStart(static_cast<std::size_t>(Rows), ShareCount, Share));
-  };
-  Parallel::ForEachShare(ShareCount, [&](std::size_t Share) {
-    MeasureQuickly(Store, Cols, RowAt(Share), RowAt(Share + 1), Plain, LeavingOut, Shares[Share]);
-  });
+  for (std::size_t Share = 0; Share < ShareCount; ++Share) {
+    const auto RowAt = [&](std::size_t At) {
+      return static_cast<int>(Parallel::ShareStart(static_cast<std::size_t>(Rows), ShareCount, At));
+    };
+    Shares[Share].Next = RowAt(Share);
+    Shares[Share].End = RowAt(Share + 1);
+    Shares[Share].Widest.assign(static_cast<std::size_t>(Cols), 0);
+  }
+  for (;;) {
+    const TAdvanceWidths Plain = Canvas.AdvanceWidths(std::nullopt);
+    const TAdvanceWidths LeavingOut = Canvas.AdvanceWidths(Store.LeftOut());
+    Parallel::ForEachShare(ShareCount, [&](std::size_t Share) {
+      MeasureQuickly(Store, Cols, Plain, LeavingOut, Shares[Share]);
+    });
+    std::bitset<256> Missing;
+    for (TShare& Share : Shares) {
+      Missing |= Share.Missing;
+      Share.Missing.reset();
+    }
+    if (Missing.none()) break;
+    std::vector<int> Pages;
+    for (std::size_t Page = 0; Page < Missing.size(); ++Page)
+      if (Missing.test(Page)) Pages.push_back(static_cast<int>(Page));
+    Canvas.LoadPages(Pages);
+  }
   for (const TShare& Share : Shares) {
     for (std::size_t Col = 0; Col < Widest.size(); ++Col)
       Widest[Col] = std::max(Widest[Col], Share.Widest[Col]);
-    for (const int Row : Share.Deferred)
-      MeasureFully(Store, Cols, Row, Row + 1, Canvas, Widest);
+    for (const TRun& Run : Share.InFull)
+      MeasureFully(Store, Cols, Run.First, Run.Last, Canvas, Widest);
   }
   return Widest;
 }
