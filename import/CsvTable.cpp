@@ -26,7 +26,9 @@ std::size_t TCsvTable::RowCells(std::size_t Row, std::span<TTextView> Cells) con
 
 void TCsvTable::ForEachRow(std::size_t First, std::size_t Last, std::span<TTextView> Cells,
                            TRowVisitor& Visit) const {
+  // An empty line has no fields; files of millions of them are passed over quickly.
   Text.ForEachLine(First, std::min(Last, Rows()), [&](std::size_t Row, TTextView Line) {
+    if (Line.Units == 0) return;
     if (const std::size_t Count = Split(Line, Cells)) Visit.Row(Row, Count);
   });
 }

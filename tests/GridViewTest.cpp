@@ -132,6 +132,44 @@ TEST_F(GridInput, BorderDoubleClickIsLeftToTheGridsOwner) {
   EXPECT_EQ(Grid.ColWidths(1), 64);
 }
 
+// A grid of more rows than its row window shows its view a window of them at a time; keys,
+// the grid's scroll bar and copying reach every row as in a small grid.
+TEST_F(GridInput, RowsBeyondTheWindowAreReachedByKeysAndTheScrollBar) {
+  Grid.SetRowWindow(64);
+  Fill(2, 1000);
+  Show();
+  View->setFocus();
+  const auto CurrentText = [&] { return View->currentIndex().data().toString(); };
+  View->setCurrentIndex(View->model()->index(0, 0));
+  for (int Step = 0; Step < 150; ++Step)
+    QTest::keyClick(View, Qt::Key_Down);
+  EXPECT_EQ(Grid.Row(), 151);
+  EXPECT_EQ(CurrentText(), "c0r151");
+  EXPECT_EQ(Copied(), "c0r151\r\n");
+  QTest::keyClick(View, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(Grid.Row(), 999);
+  EXPECT_EQ(CurrentText(), "c1r999");
+  EXPECT_EQ(Grid.TopRow() + Grid.VisibleRowCount(), 1000);
+  QTest::keyClick(View, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(Grid.Row(), 1);
+  EXPECT_EQ(CurrentText(), "c0r1");
+  EXPECT_EQ(Grid.TopRow(), 1);
+
+  QScrollBar* const Bar = Grid.RowScrollBar();
+  ASSERT_TRUE(Bar->isVisible());
+  EXPECT_FALSE(View->verticalScrollBar()->isVisible());
+  Bar->setValue(500);
+  EXPECT_EQ(Grid.TopRow(), 501);
+  EXPECT_EQ(View->indexAt(QPoint(5, 2)).data().toString(), "c0r501");
+  Bar->setValue(Bar->maximum());
+  EXPECT_EQ(Grid.TopRow() + Grid.VisibleRowCount(), 1000);
+  // The wheel scrolls the view itself; the grid's bar follows it.
+  View->verticalScrollBar()->setValue(0);
+  EXPECT_EQ(Bar->value(), Grid.TopRow() - 1);
+  EXPECT_EQ(View->indexAt(QPoint(5, 2)).data().toString(),
+            QStringLiteral("c0r%1").arg(Grid.TopRow()));
+}
+
 // The rows under the fixed one after scrolling to the end, by key or by the scroll bar: the
 // top one lines up with the header, the last one shows whole.
 class WholeRows : public GridInput, public testing::WithParamInterface<const char*> {};

@@ -16,54 +16,96 @@ struct TBreakCount {
   std::size_t Nul = NoNul;  // the first NUL's offset from the start of the run, if any
 };
 
-// The breaks that end in [First, Last), up to the run's first NUL: each LF, and each CR that
-// no LF follows. End is the end of the text, which the run is part of; a CR just before it
-// has nothing after it, whatever the memory past the text holds.
+// Units looked at together: 16 bytes.
+template <typename Unit>
+constexpr std::size_t PerGroup = 16 / sizeof(Unit);
+
+// Where the breaks and NULs are among the Left units (at most PerGroup) from At, as bit masks
+// with a bit for each byte of such a unit: for a UTF-16 unit, its low bit only. A break ends
+// at each LF and at each CR that no LF follows; a CR that ends the text (EndsText) has nothing
+// after it, whatever the memory past the text holds.
+struct TGroupBits {
+  unsigned Breaks = 0, Nuls = 0;
+};
+
+template <typename Unit>
+TGroupBits GroupBits(const Unit* At, std::size_t Left, bool EndsText) noexcept {
+  TGroupBits Bits;
+#if defined(ZELK_SSE2)
+  using UnitScan::Equal;
+  constexpr unsigned UnitBits = sizeof(Unit) == 1 ? 0xFFFFu : 0x5555u;
+  // The units one further on tell which CRs an LF follows; both loads stay within the
+  // read-ahead that the text keeps past its end.
+  const __m128i Here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
+  const __m128i Next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At + 1));
+  const __m128i Lf = UnitScan::Splat(Unit('\n')), Cr = UnitScan::Splat(Unit('\r'));
+  const __m128i Breaks =
+      _mm_or_si128(Equal(At, Here, Lf), _mm_andnot_si128(Equal(At, Next, Lf), Equal(At, Here, Cr)));
+  Bits.Breaks = static_cast<unsigned>(_mm_movemask_epi8(Breaks)) & UnitBits;
+  Bits.Nuls =
+      static_cast<unsigned>(_mm_movemask_epi8(Equal(At, Here, _mm_setzero_si128()))) & UnitBits;
+#else
+  for (std::size_t Index = 0; Index < Left; ++Index) {
+    const unsigned Bit = 1u << (Index * sizeof(Unit));
+    if (At[Index] == Unit('\n') || (At[Index] == Unit('\r') && At[Index + 1] != Unit('\n')))
+      Bits.Breaks |= Bit;
+    if (At[Index] == Unit(0)) Bits.Nuls |= Bit;
+  }
+#endif
+  if (Left < PerGroup<Unit>) {
+    const unsigned Kept = (1u << (Left * sizeof(Unit))) - 1;
+    Bits.Breaks &= Kept;
+    Bits.Nuls &= Kept;
+  }
+  if (EndsText && At[Left - 1] == Unit('\r')) Bits.Breaks |= 1u << ((Left - 1) * sizeof(Unit));
+  return Bits;
+}
+
+// The breaks that end in [First, Last) of the text that ends at End, up to the run's first NUL.
 template <typename Unit>
 TBreakCount CountBreaks(const Unit* First, const Unit* Last, const Unit* End) noexcept {
   TBreakCount Count;
-#if defined(ZELK_SSE2)
-  using UnitScan::Equal;
-  constexpr std::size_t PerBlock = 16 / sizeof(Unit);
-  constexpr unsigned UnitBits = sizeof(Unit) == 1 ? 0xFFFFu : 0x5555u;
-  const __m128i Lf = UnitScan::Splat(Unit('\n')), Cr = UnitScan::Splat(Unit('\r'));
-  const __m128i Nul = _mm_setzero_si128();
-  for (const Unit* At = First; At < Last; At += PerBlock) {
-    // The units one further on tell which CRs an LF follows; both loads stay within the
-    // read-ahead that the text keeps past its end.
-    const __m128i Here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
-    const __m128i Next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At + 1));
-    const __m128i Breaks = _mm_or_si128(Equal(At, Here, Lf),
-                                        _mm_andnot_si128(Equal(At, Next, Lf), Equal(At, Here, Cr)));
-    unsigned BreakBits = static_cast<unsigned>(_mm_movemask_epi8(Breaks)) & UnitBits;
-    unsigned NulBits = static_cast<unsigned>(_mm_movemask_epi8(Equal(At, Here, Nul))) & UnitBits;
-    const auto Left = static_cast<std::size_t>(Last - At);
-    if (Left <= PerBlock) {
-      const unsigned Kept = Left == PerBlock ? 0xFFFFu : (1u << (Left * sizeof(Unit))) - 1;
-      BreakBits &= Kept;
-      NulBits &= Kept;
-      if (Last == End && At[Left - 1] == Unit('\r')) BreakBits |= 1u << ((Left - 1) * sizeof(Unit));
-    }
-    if (NulBits != 0) {
-      const int NulBit = UnitScan::LowestBit(NulBits);
-      Count.Breaks += static_cast<unsigned>(std::popcount(BreakBits & ((1u << NulBit) - 1)));
+  for (const Unit* At = First; At < Last; At += PerGroup<Unit>) {
+    const std::size_t Left =
+        std::min<std::size_t>(PerGroup<Unit>, static_cast<std::size_t>(Last - At));
+    const TGroupBits Bits = GroupBits(At, Left, At + Left == End);
+    if (Bits.Nuls != 0) {
+      const int NulBit = std::countr_zero(Bits.Nuls);
+      Count.Breaks += static_cast<unsigned>(std::popcount(Bits.Breaks & ((1u << NulBit) - 1)));
       Count.Nul =
           static_cast<std::size_t>(At - First) + static_cast<std::size_t>(NulBit) / sizeof(Unit);
       return Count;
     }
-    Count.Breaks += static_cast<unsigned>(std::popcount(BreakBits));
+    Count.Breaks += static_cast<unsigned>(std::popcount(Bits.Breaks));
   }
-#else
-  for (const Unit* At = First; At != Last; ++At) {
-    if (*At == Unit(0)) {
-      Count.Nul = static_cast<std::size_t>(At - First);
-      return Count;
-    }
-    Count.Breaks +=
-        *At == Unit('\n') || (*At == Unit('\r') && (At + 1 == End || At[1] != Unit('\n')));
-  }
-#endif
   return Count;
+}
+
+// Where line Index (at least 1) starts: just past the break that ends line Index - 1, found
+// by counting breaks from the start of the block in which that break ends.
+template <typename Unit>
+std::size_t StartOf(const Unit* Begin, std::size_t Units,
+                    const std::vector<std::uint64_t>& BreaksBefore, std::size_t Index) noexcept {
+  const std::uint64_t Wanted = Index - 1;  // breaks to pass over before the one that ends it
+  const auto Block =
+      static_cast<std::size_t>(std::upper_bound(BreaksBefore.begin(), BreaksBefore.end(), Wanted) -
+                               BreaksBefore.begin() - 1);
+  std::uint64_t Passed = BreaksBefore[Block];
+  const Unit* const End = Begin + Units;
+  for (const Unit* At = Begin + Block * TTextLines::BlockUnits; At < End; At += PerGroup<Unit>) {
+    const std::size_t Left =
+        std::min<std::size_t>(PerGroup<Unit>, static_cast<std::size_t>(End - At));
+    unsigned Breaks = GroupBits(At, Left, At + Left == End).Breaks;
+    const auto Here = static_cast<unsigned>(std::popcount(Breaks));
+    if (Passed + Here > Wanted) {
+      for (std::uint64_t Skipped = Passed; Skipped < Wanted; ++Skipped)
+        Breaks &= Breaks - 1;
+      return static_cast<std::size_t>(At - Begin) +
+             static_cast<std::size_t>(std::countr_zero(Breaks)) / sizeof(Unit) + 1;
+    }
+    Passed += Here;
+  }
+  return Units;
 }
 
 }  // namespace
@@ -124,6 +166,15 @@ void TTextLines::Split(const Unit* Begin, std::size_t Units) {
   BreaksBefore.shrink_to_fit();
   // A last line without a break; a break at the very end adds no empty line.
   Lines = Before + (End > 0 && Begin[End - 1] != Unit('\n') && Begin[End - 1] != Unit('\r'));
+}
+
+std::size_t TTextLines::Start(std::size_t Index) const noexcept {
+  if (Index == 0) return 0;
+  if (Text.Form() == TTextForm::Utf8)
+    return StartOf(static_cast<const char*>(Text.View(0, 0).Data), Text.Units(), BreaksBefore,
+                   Index);
+  return StartOf(static_cast<const char16_t*>(Text.View(0, 0).Data), Text.Units(), BreaksBefore,
+                 Index);
 }
 
 TTextView TTextLines::Line(std::size_t Index) const noexcept {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -34,8 +33,8 @@ class TTextLines {
  private:
   template <typename Unit>
   void Split(const Unit* Begin, std::size_t Units);
-  template <typename Unit>
-  std::size_t StartIn(const Unit* Begin, std::size_t Index) const noexcept;
+  // Where line Index starts; scans at most the block in which the line before it ends.
+  std::size_t Start(std::size_t Index) const noexcept;
   template <typename Unit, typename Visitor>
   void LinesIn(const Unit* Begin, std::size_t First, std::size_t Last, Visitor& Visit) const;
 
@@ -55,37 +54,12 @@ void TTextLines::ForEachLine(std::size_t First, std::size_t Last, Visitor&& Visi
     LinesIn(static_cast<const char16_t*>(All.Data), First, Last, Visit);
 }
 
-// Where line Index starts: just past the break that ends line Index - 1, found by counting
-// breaks from the start of the block in which that break ends.
-template <typename Unit>
-std::size_t TTextLines::StartIn(const Unit* Begin, std::size_t Index) const noexcept {
-  if (Index == 0) return 0;
-  const std::uint64_t Wanted = Index - 1;  // breaks to pass over before the one that ends it
-  const std::size_t Block =
-      static_cast<std::size_t>(std::upper_bound(BreaksBefore.begin(), BreaksBefore.end(), Wanted) -
-                               BreaksBefore.begin() - 1);
-  std::uint64_t Passed = BreaksBefore[Block];
-  const Unit* const End = Begin + Text.Units();
-  std::size_t Start = Text.Units();
-  UnitScan::ForEachMatch(
-      Begin + Block * BlockUnits, End,
-      [&](const Unit* Break) {
-        // A CR followed by an LF is not a break of its own: the pair is counted at its LF.
-        if (*Break == Unit('\r') && Break + 1 != End && Break[1] == Unit('\n')) return true;
-        if (Passed++ < Wanted) return true;
-        Start = static_cast<std::size_t>(Break + 1 - Begin);
-        return false;
-      },
-      Unit('\n'), Unit('\r'));
-  return Start;
-}
-
 template <typename Unit, typename Visitor>
 void TTextLines::LinesIn(const Unit* Begin, std::size_t First, std::size_t Last,
                          Visitor& Visit) const {
   const TTextForm Form = sizeof(Unit) == 1 ? TTextForm::Utf8 : TTextForm::Utf16;
   const Unit* const End = Begin + Text.Units();
-  const Unit* LineStart = Begin + StartIn(Begin, First);
+  const Unit* LineStart = Begin + Start(First);
   const Unit* Skip = nullptr;  // the LF of a CR LF pair, already passed
   std::size_t Index = First;
   UnitScan::ForEachMatch(

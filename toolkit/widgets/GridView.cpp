@@ -79,6 +79,12 @@ void TGridView::currentChanged(const QModelIndex& Current, const QModelIndex& Pr
     selectionModel()->select(Current, QItemSelectionModel::ClearAndSelect);
 }
 
+QModelIndex TGridView::moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers) {
+  const bool Ctrl = Modifiers.testFlag(Qt::ControlModifier);
+  emit CursorAboutToMove(Action == MoveHome && Ctrl, Action == MoveEnd && Ctrl);
+  return QTableView::moveCursor(Action, Modifiers);
+}
+
 void TGridView::scrollContentsBy(int Dx, int Dy) {
   QTableView::scrollContentsBy(Dx, Dy);
   AlignTopRow();

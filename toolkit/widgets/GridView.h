@@ -26,10 +26,13 @@ class TGridView : public QTableView {
  signals:
   // The border at the right of column Section of the top header was double-clicked.
   void ColumnBorderDoubleClicked(int Section);
+  // A key is about to move the current cell, to the first or last row or by a step or a page.
+  void CursorAboutToMove(bool ToFirstRow, bool ToLastRow);
 
  protected:
   void keyPressEvent(QKeyEvent* Event) override;
   void keyboardSearch(const QString& Search) override;
+  QModelIndex moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers) override;
   void currentChanged(const QModelIndex& Current, const QModelIndex& Previous) override;
   void scrollContentsBy(int Dx, int Dy) override;
   void updateGeometries() override;

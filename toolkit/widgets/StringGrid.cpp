@@ -1,12 +1,13 @@
 #include "toolkit/widgets/StringGrid.h"
 
-#include <QAbstractTableModel>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QVBoxLayout>
+#include <QScrollBar>
 
 #include "toolkit/text/Errors.h"
 #include "toolkit/widgets/Application.h"
+#include "toolkit/widgets/GridModel.h"
 #include "toolkit/widgets/GridView.h"
 #include "toolkit/widgets/WidestPerColumn.h"
 
@@ -21,63 +22,6 @@ void EnsureRoom(std::size_t Bytes) {
 }
 
 }  // namespace
-
-// Presents the grid's shown cells to the view. It keeps its own copy of the counts, taken at
-// each reset, so that what it reports never changes behind the view's back while the grid is
-// being updated.
-class TGridModel : public QAbstractTableModel {
- public:
-  explicit TGridModel(TStringGrid& Owner) : QAbstractTableModel(&Owner), Grid(Owner) {}
-
-  void Publish() {
-    beginResetModel();
-    HeaderRow = Grid.FixedRowCount > 0 ? 1 : 0;
-    HeaderCol = Grid.FixedColCount > 0 ? 1 : 0;
-    Rows = Grid.Rows - HeaderRow;
-    Cols = Grid.Cols - HeaderCol;
-    endResetModel();
-  }
-  int HeaderRows() const noexcept { return HeaderRow; }
-  int HeaderCols() const noexcept { return HeaderCol; }
-
-  int rowCount(const QModelIndex& Parent = QModelIndex()) const override {
-    return Parent.isValid() ? 0 : Rows;
-  }
-  int columnCount(const QModelIndex& Parent = QModelIndex()) const override {
-    return Parent.isValid() ? 0 : Cols;
-  }
-  QVariant data(const QModelIndex& Index, int Role) const override {
-    if (!checkIndex(Index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-      return {};
-    if (Role != Qt::DisplayRole && Role != Qt::EditRole) return {};
-    return Grid.Store.Cell(Index.column() + HeaderCol, Index.row() + HeaderRow);
-  }
-  bool setData(const QModelIndex& Index, const QVariant& Value, int Role) override {
-    if (Role != Qt::EditRole || !Grid.EditingAllowed ||
-        !checkIndex(Index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-      return false;
-    Grid.Store.SetCell(Index.column() + HeaderCol, Index.row() + HeaderRow, Value.toString());
-    emit dataChanged(Index, Index, {Qt::DisplayRole, Qt::EditRole});
-    return true;
-  }
-  QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override {
-    if (Role != Qt::DisplayRole || Section < 0) return {};
-    if (Orientation == Qt::Horizontal)
-      return Section < Cols && HeaderRow ? Grid.Store.Cell(Section + HeaderCol, 0) : QVariant();
-    return Section < Rows && HeaderCol ? Grid.Store.Cell(0, Section + HeaderRow) : QVariant();
-  }
-  Qt::ItemFlags flags(const QModelIndex& Index) const override {
-    if (!checkIndex(Index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-      return Qt::NoItemFlags;
-    Qt::ItemFlags Flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (Grid.EditingAllowed) Flags |= Qt::ItemIsEditable;
-    return Flags;
-  }
-
- private:
-  TStringGrid& Grid;
-  int Rows = 0, Cols = 0, HeaderRow = 0, HeaderCol = 0;
-};
 
 TStringGrid::TStringGrid(QWidget* Parent)
     : QWidget(Parent), Widths(static_cast<std::size_t>(Cols), DefaultWidth) {
@@ -107,9 +51,19 @@ TStringGrid::TStringGrid(QWidget* Parent)
           [this](int Section, int, int NewSize) { ColumnResizedByUser(Section, NewSize); });
   connect(Table, &TGridView::ColumnBorderDoubleClicked, this,
           [this](int Section) { ColumnBorderDoubleClicked(Section); });
-  auto* Layout = new QVBoxLayout(this);
+  RowBar = new QScrollBar(Qt::Vertical, this);
+  RowBar->hide();
+  QScrollBar* Inner = Table->verticalScrollBar();
+  connect(Inner, &QScrollBar::valueChanged, this, [this](int) { ViewScrolled(); });
+  connect(Inner, &QScrollBar::rangeChanged, this, [this](int, int) { ViewScrolled(); });
+  connect(RowBar, &QScrollBar::valueChanged, this, [this](int Value) { RowBarMoved(Value); });
+  connect(Table, &TGridView::CursorAboutToMove, this,
+          [this](bool ToFirstRow, bool ToLastRow) { CursorAboutToMove(ToFirstRow, ToLastRow); });
+  auto* Layout = new QHBoxLayout(this);
   Layout->setContentsMargins(0, 0, 0, 0);
+  Layout->setSpacing(0);
   Layout->addWidget(Table);
+  Layout->addWidget(RowBar);
   setFocusProxy(Table);
   SetRangeSelect(RangeSelection);
   SetColSizing(ColumnSizing);
@@ -169,10 +123,13 @@ void TStringGrid::SetCells(int Col, int Row, const QString& Text) {
     Stale = true;
     return;
   }
-  const int ViewRow = Row - Model->HeaderRows(), ViewCol = Col - Model->HeaderCols();
-  if (Col < Cols && Row < Rows) {
-    if (ViewRow < 0) emit Model->headerDataChanged(Qt::Horizontal, ViewCol, ViewCol);
-    if (ViewCol < 0) emit Model->headerDataChanged(Qt::Vertical, ViewRow, ViewRow);
+  const int ViewCol = Col - Model->HeaderCols();
+  const int ViewRow =
+      Row < Model->HeaderRows() ? -1 : Row - Model->HeaderRows() - Model->WindowFirst();
+  if (Col < Cols && Row < Rows && ViewRow < Model->WindowRows()) {
+    if (ViewRow < 0 && Row < Model->HeaderRows())
+      emit Model->headerDataChanged(Qt::Horizontal, ViewCol, ViewCol);
+    if (ViewCol < 0 && ViewRow >= 0) emit Model->headerDataChanged(Qt::Vertical, ViewRow, ViewRow);
     if (ViewRow >= 0 && ViewCol >= 0) {
       const QModelIndex Index = Model->index(ViewRow, ViewCol);
       emit Model->dataChanged(Index, Index, {Qt::DisplayRole});
@@ -279,6 +236,91 @@ void TStringGrid::LayoutChanged() {
   Model->Publish();
   ApplyHeaders();
   ApplyWidths();
+  const bool Windowed = Model->WindowRows() < Model->BodyRows();
+  Table->setVerticalScrollBarPolicy(Windowed ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  RowBar->setVisible(Windowed);
+  ViewScrolled();
+}
+
+void TStringGrid::SetRowWindow(int Rows) {
+  if (Rows < MinRowWindow)
+    throw EGridError(
+        QStringLiteral("Row window must be at least %1 (%2)").arg(MinRowWindow).arg(Rows));
+  RowWindowLimit = Rows;
+  LayoutChanged();
+}
+
+// The view scrolled within its window. Near either end of the window, the window moves so
+// that the view's rows lie in its middle, the rows in sight staying in sight; then the grid's
+// own scroll bar follows.
+void TStringGrid::ViewScrolled() {
+  if (Syncing) return;
+  const QScrollBar* Inner = Table->verticalScrollBar();
+  const int Margin = Model->WindowRows() / 4;
+  const int Top = Inner->value();
+  if ((Top < Margin && Model->WindowFirst() > 0) ||
+      (Top > Inner->maximum() - Margin &&
+       Model->WindowFirst() + Model->WindowRows() < Model->BodyRows()))
+    MoveRowWindow(Model->WindowFirst() + Top - Model->WindowRows() / 2);
+  const QSignalBlocker Quiet(RowBar);
+  RowBar->setRange(0, Inner->maximum() + Model->BodyRows() - Model->WindowRows());
+  RowBar->setPageStep(Inner->pageStep());
+  RowBar->setValue(Model->WindowFirst() + Inner->value());
+}
+
+// The grid's own scroll bar moved: the window moves first when the rows asked for lie outside.
+void TStringGrid::RowBarMoved(int Value) {
+  QScrollBar* Inner = Table->verticalScrollBar();
+  if (Value < Model->WindowFirst() || Value > Model->WindowFirst() + Inner->maximum())
+    MoveRowWindow(Value - Model->WindowRows() / 2);
+  const TSyncing Guard(Syncing);
+  Inner->setValue(Value - Model->WindowFirst());
+}
+
+// Keys move the current cell within the window; one that would reach past it, or to the first
+// or last row, finds the window moved to hold its destination.
+void TStringGrid::CursorAboutToMove(bool ToFirstRow, bool ToLastRow) {
+  if (Model->WindowRows() == Model->BodyRows()) return;
+  const QModelIndex Current = Table->currentIndex();
+  if (ToFirstRow || ToLastRow) {
+    MoveRowWindow(ToFirstRow ? 0 : Model->BodyRows());
+    // The view moves from the current cell, and treats one that left the window as none.
+    if (!Table->currentIndex().isValid() && Current.isValid())
+      Table->selectionModel()->setCurrentIndex(Model->index(0, Current.column()),
+                                               QItemSelectionModel::NoUpdate);
+    return;
+  }
+  if (!Current.isValid()) return;
+  const int Margin = Model->WindowRows() / 4;
+  if (Current.row() < Margin || Current.row() >= Model->WindowRows() - Margin)
+    MoveRowWindow(Model->WindowFirst() + Current.row() - Model->WindowRows() / 2);
+}
+
+void TStringGrid::MoveRowWindow(int NewFirst) {
+  QScrollBar* Inner = Table->verticalScrollBar();
+  const int Top = Model->WindowFirst() + Inner->value();
+  const TSyncing Guard(Syncing);
+  Model->MoveWindow(NewFirst);
+  Inner->setValue(Top - Model->WindowFirst());
+}
+
+int TStringGrid::TopRow() const {
+  const int Row = Table->rowAt(0);
+  return Model->HeaderRows() + Model->WindowFirst() + std::max(Row, 0);
+}
+
+int TStringGrid::VisibleRowCount() const {
+  const int Height = Table->viewport()->height();
+  int Count = 0;
+  for (int Row = std::max(Table->rowAt(0), 0); Row < Model->WindowRows(); ++Row, ++Count)
+    if (Table->rowViewportPosition(Row) + Table->rowHeight(Row) > Height) break;
+  return Count;
+}
+
+int TStringGrid::Row() const {
+  const QModelIndex Current = Table->currentIndex();
+  return Current.isValid() ? Model->HeaderRows() + Model->WindowFirst() + Current.row()
+                           : FixedRowCount;
 }
 
 void TStringGrid::ApplyHeaders() {
@@ -329,4 +371,8 @@ void TStringGrid::ApplyFont() {
 
 QTableView* TStringGrid::View() const noexcept {
   return Table;
+}
+
+QScrollBar* TStringGrid::RowScrollBar() const noexcept {
+  return Model->WindowRows() < Model->BodyRows() ? RowBar : Table->verticalScrollBar();
 }

@@ -9,6 +9,7 @@
 #include "toolkit/widgets/Canvas.h"
 #include "toolkit/widgets/CellStore.h"
 
+class QScrollBar;
 class QTableView;
 class TGridModel;
 class TGridView;
@@ -85,8 +86,22 @@ class TStringGrid : public QWidget {
   void BeginUpdate() noexcept { ++UpdateDepth; }
   void EndUpdate() noexcept;
 
-  // The view that draws the grid, for tests and accessibility.
+  // The first scrollable row in sight, how many rows are in sight whole from it on, and the
+  // row of the current cell (the first scrollable one when there is none).
+  int TopRow() const;
+  int VisibleRowCount() const;
+  int Row() const;
+
+  // The most rows the view holds at once; a grid of more shows them a window at a time and
+  // scrolls with a bar of its own over all of them. Throws EGridError below MinRowWindow.
+  int RowWindow() const noexcept { return RowWindowLimit; }
+  void SetRowWindow(int Rows);
+  static constexpr int MinRowWindow = 64;
+
+  // The view that draws the grid, for tests and accessibility, and the bar that scrolls its
+  // rows: the view's own, or the grid's when the rows are shown a window at a time.
   QTableView* View() const noexcept;
+  QScrollBar* RowScrollBar() const noexcept;
 
  signals:
   // The border at the right of column Col in the fixed row was double-clicked. Handlers may
@@ -106,6 +121,17 @@ class TStringGrid : public QWidget {
   void ApplyHeaders();
   void ColumnResizedByUser(int Section, int NewSize);
   void ColumnBorderDoubleClicked(int Section);
+  void ViewScrolled();
+  void RowBarMoved(int Value);
+  void CursorAboutToMove(bool ToFirstRow, bool ToLastRow);
+  void MoveRowWindow(int NewFirst);
+  // Set while the grid itself moves a scroll bar, so that it does not answer its own move.
+  struct TSyncing {
+    explicit TSyncing(bool& Flag) noexcept : Flag(Flag), Was(Flag) { Flag = true; }
+    ~TSyncing() { Flag = Was; }
+    bool& Flag;
+    bool Was;
+  };
 
   int Cols = 5, Rows = 5, FixedColCount = 1, FixedRowCount = 1;
   int DefaultWidth = 64, DefaultHeight = 24;
@@ -127,8 +153,11 @@ class TStringGrid : public QWidget {
   int UpdateDepth = 0;
   bool Stale = false;
   bool ApplyingWidths = false;
+  int RowWindowLimit = 1 << 20;
+  bool Syncing = false;
   TGridModel* Model = nullptr;
   TGridView* Table = nullptr;
+  QScrollBar* RowBar = nullptr;
 };
 
 // Keeps a grid's view from following changes for the life of the lock.

@@ -24,7 +24,7 @@ namespace {
 // Below this many rows a share, starting a thread costs more than it saves.
 constexpr std::size_t RowsPerShare = 1 << 16;
 // Rows measured between looks at whether a page was missing.
-constexpr int RowsPerChunk = 1 << 12;
+constexpr int RowsPerChunk = 1 << 16;
 
 struct TRun {
   int First, Last;  // rows [First, Last)

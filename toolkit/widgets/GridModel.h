@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+class TStringGrid;
+
+// Presents a grid's shown cells to its view. It keeps its own copy of the counts, taken at
+// each reset, so that what it reports never changes behind the view's back while the grid is
+// being updated.
+//
+// Qt's views keep a record of several bytes for every row they hold, more than a short line of
+// text takes, and take time to set up for each. A grid of more rows than its row window
+// therefore shows its view a window of them, which moves as the view scrolls: model row R is
+// the grid's body row WindowFirst() + R, below the header.
+class TGridModel : public QAbstractTableModel {
+ public:
+  explicit TGridModel(TStringGrid& Owner);
+
+  // Takes the grid's counts anew, with the window at the top: one model reset.
+  void Publish();
+  int HeaderRows() const noexcept { return HeaderRow; }
+  int HeaderCols() const noexcept { return HeaderCol; }
+  // The rows below the header, all of them.
+  int BodyRows() const noexcept { return Rows; }
+  // The body row that is model row 0, and how many rows the window holds.
+  int WindowFirst() const noexcept { return First; }
+  int WindowRows() const noexcept { return Window; }
+  // Moves the window to start at body row NewFirst, kept within the rows. The current cell
+  // and selected ones stay on their cells while those stay within the window.
+  void MoveWindow(int NewFirst);
+
+  int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& Parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& Index, int Role) const override;
+  bool setData(const QModelIndex& Index, const QVariant& Value, int Role) override;
+  QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override;
+  Qt::ItemFlags flags(const QModelIndex& Index) const override;
+
+ private:
+  bool IsCell(const QModelIndex& Index) const;
+
+  TStringGrid& Grid;
+  int Rows = 0, Cols = 0, HeaderRow = 0, HeaderCol = 0, First = 0, Window = 0;
+};
