@@ -18,7 +18,7 @@ if [[ ${1:-} == windows ]]; then
 else
   Packages=(
     build-essential cmake ninja-build ccache clang libclang-rt-14-dev clang-format
-    qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core
+    qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core fonts-wqy-microhei
     xvfb xauth x11-utils xdotool imagemagick valgrind
     qt6-wayland dbus-daemon at-spi2-core python3-dbus
     "${WindowsPackages[@]}"

@@ -119,9 +119,9 @@ TEST(Canvas, EveryCharacterMeasuresAsLaidOutAmongAnyNeighbours) {
   EXPECT_TRUE(Mismatches.isEmpty()) << Mismatches.join(u' ').toStdString();
 }
 
-// Letters of scripts that do not shape, and symbols the font holds, are summed from cached
-// advances once their page is loaded; shaping scripts, and characters no font in the set
-// holds, are measured in full.
+// Letters of scripts that do not shape, held by the font or by a fallback (CJK), and symbols
+// the font holds, are summed from cached advances once their page is loaded; shaping scripts,
+// combining marks and characters no font in the set holds are measured in full.
 TEST(Canvas, SimpleScriptsAreSummedFromCachedAdvances) {
   TStringGrid Grid;
   Grid.setFont(GridFont());
@@ -133,7 +133,8 @@ TEST(Canvas, SimpleScriptsAreSummedFromCachedAdvances) {
                {u"Հայ ქართ — € →"_qs, true},
                {u"مرحبا"_qs, false},
                {u"नमस्ते"_qs, false},
-               {u"中文"_qs, false},
+               {u"中文 あ"_qs, true},
+               {u"\u1C90\u3400"_qs, false},
                {u"é"_qs, false}};
   for (const auto& Case : Cases) {
     const QByteArray Utf8 = Case.Text.toUtf8();
