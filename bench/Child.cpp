@@ -69,9 +69,8 @@ TReadFigures Read() {
   return Figures;
 }
 
-bool LastRowVisible(QTableView& View) {
-  const QModelIndex Last = View.model()->index(View.model()->rowCount() - 1, 0);
-  return View.viewport()->rect().intersects(View.visualRect(Last));
+bool LastRowVisible(const TStringGrid& Grid) {
+  return Grid.TopRow() + Grid.VisibleRowCount() >= Grid.RowCount();
 }
 
 TViewFigures View(TShownWindow& Shown, int Repeats) {
@@ -79,33 +78,34 @@ TViewFigures View(TShownWindow& Shown, int Repeats) {
   Shown.Press();
   Shown.SettleAndPaint();
   Figures.Grid = Shown.Shape();
-  QTableView& Table = *Shown.Grid().View();
+  TStringGrid& Grid = Shown.Grid();
+  QTableView& Table = *Grid.View();
+  // The bar the user drags: the grid's own over all rows when it shows them a window at a time.
+  QScrollBar& Bar = *Grid.RowScrollBar();
 
   for (int Round = 0; Round < Repeats; ++Round) {
-    Table.scrollToTop();
+    Bar.setValue(0);
     Shown.SettleAndPaint();
-    const bool AtTop = Table.verticalScrollBar()->value() == 0;
+    const bool AtTop = Grid.TopRow() == Grid.FixedRows();
     const auto Start = Clock::now();
-    Table.scrollToBottom();
+    Bar.setValue(Bar.maximum());
     Shown.SettleAndPaint();
     Figures.ScrollSeconds.push_back(Seconds(Start, Clock::now()));
-    Figures.ScrollOk.push_back(AtTop && LastRowVisible(Table));
+    Figures.ScrollOk.push_back(AtTop && LastRowVisible(Grid));
   }
 
   // The keyboard's way to the last row moves the current cell as well.
   Table.setFocus();
-  const int LastRow = Table.model()->rowCount() - 1;
   for (int Round = 0; Round < Repeats; ++Round) {
+    Bar.setValue(0);
     Table.setCurrentIndex(Table.model()->index(0, 0));
-    Table.scrollToTop();
     Shown.SettleAndPaint();
-    const bool AtTop = Table.verticalScrollBar()->value() == 0;
+    const bool AtTop = Grid.TopRow() == Grid.FixedRows();
     const auto Start = Clock::now();
     QTest::keyClick(&Table, Qt::Key_End, Qt::ControlModifier);
     Shown.SettleAndPaint();
     Figures.CtrlEndSeconds.push_back(Seconds(Start, Clock::now()));
-    Figures.CtrlEndOk.push_back(AtTop && Table.currentIndex().row() == LastRow &&
-                                LastRowVisible(Table));
+    Figures.CtrlEndOk.push_back(AtTop && Grid.Row() == Grid.RowCount() - 1 && LastRowVisible(Grid));
   }
 
   // A drag on the border after column 0 in the header, as the mouse does it, alternately
@@ -126,7 +126,7 @@ TViewFigures View(TShownWindow& Shown, int Repeats) {
     Shown.SettleAndPaint();
     Figures.DragSeconds.push_back(Seconds(Start, Clock::now()));
     Figures.DragOk.push_back(Header.sectionSize(0) == Before + Move &&
-                             Shown.Grid().ColWidths(0) == Before + Move);
+                             Grid.ColWidths(0) == Before + Move);
   }
   return Figures;
 }
