@@ -16,6 +16,7 @@
 
 #include "tests/SystemTexts.h"
 #include "tests/TestFiles.h"
+#include "tests/support/CsvReference.h"
 #include "tests/support/ReportCapture.h"
 #include "toolkit/text/Errors.h"
 #include "toolkit/widgets/Application.h"
@@ -45,39 +46,17 @@ class TDataFile {
 
 using TTable = std::vector<QStringList>;
 
-// Everything of a grid that a press may change: counts, widths and stored cells (every column
-// the loader can write, and a row beyond the count).
-struct TGridState {
-  int Cols = 0, Rows = 0, FixedCols = 0, FixedRows = 0;
-  std::vector<int> Widths;
-  TTable Cells;
-  bool operator==(const TGridState&) const = default;
-  friend void PrintTo(const TGridState& State, std::ostream* Out) {
-    *Out << State.Cols << " x " << State.Rows << ", fixed " << State.FixedCols << " x "
-         << State.FixedRows << ", widths";
-    for (const int Width : State.Widths)
-      *Out << ' ' << Width;
-    for (const QStringList& Row : State.Cells)
-      *Out << "\n  " << Row.join('|').toStdString();
-  }
-};
+using CsvReference::TGridSnapshot;
 
-TGridState StateOf(const TStringGrid& Grid) {
-  TGridState State{Grid.ColCount(), Grid.RowCount(), Grid.FixedCols(), Grid.FixedRows(), {}, {}};
-  for (int Col = 0; Col < Grid.ColCount(); ++Col)
-    State.Widths.push_back(Grid.ColWidths(Col));
-  for (int Row = 0; Row <= Grid.RowCount(); ++Row) {
-    QStringList Line;
-    for (int Col = 0; Col < 31; ++Col)
-      Line << Grid.Cells(Col, Row);
-    State.Cells.push_back(Line);
-  }
-  return State;
+// Everything of a grid that a press may change: counts, widths and stored cells (every column
+// a load may fill and one more, every row and one more).
+TGridSnapshot StateOf(const TStringGrid& Grid) {
+  return TGridSnapshot::Take(Grid, 31, Grid.RowCount() + 1);
 }
 
 // The grid as designed: 11 empty columns of the default width in 2 rows, nothing fixed.
-TGridState DesignedState() {
-  return {11, 2, 0, 0, std::vector<int>(11, 64), TTable(3, QStringList(31, QString()))};
+TGridSnapshot DesignedState() {
+  return {11, 2, 0, 0, std::vector<int>(11, 64), 31, 3, std::vector<QString>(31 * 3)};
 }
 
 std::string CsvOf(const TTable& Lines) {
@@ -222,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, FillGridFields, testing::Values(1, 4, 11, 12, 4
 TEST_F(FillGrid, SecondPressOnTheSameFileChangesNothing) {
   ASSERT_TRUE(File.Write(CsvOf(Sample)));
   Press();
-  const TGridState Once = StateOf(*Form.StringGrid1);
+  const TGridSnapshot Once = StateOf(*Form.StringGrid1);
   Press();
   EXPECT_EQ(StateOf(*Form.StringGrid1), Once);
 }
@@ -269,7 +248,7 @@ TEST_P(FillGridFailure, ReportsTheErrorAndLeavesTheGridAsItWas) {
 
   ASSERT_TRUE(File.Write(CsvOf(Sample)));
   Press();
-  const TGridState Loaded = StateOf(*Form.StringGrid1);
+  const TGridSnapshot Loaded = StateOf(*Form.StringGrid1);
   QFile::remove(TDataFile::Path());
   ASSERT_TRUE(Place());
   EXPECT_EQ(ReportOfPress(), Expected);
@@ -286,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FillGrid, WidthsSetByDraggingAreReplacedByTheNextPress) {
   ASSERT_TRUE(File.Write(CsvOf(Sample)));
   Press();
-  const TGridState Fitted = StateOf(*Form.StringGrid1);
+  const TGridSnapshot Fitted = StateOf(*Form.StringGrid1);
 
   // Drags the right border of column 1 in the header 40 pixels to the right.
   QHeaderView* const Header = Form.StringGrid1->View()->horizontalHeader();

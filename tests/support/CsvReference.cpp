@@ -179,6 +179,19 @@ TGridSnapshot TGridSnapshot::Take(const TStringGrid& Grid, int Cols, int Rows) {
   return Shot;
 }
 
+void PrintTo(const TGridSnapshot& Shot, std::ostream* Out) {
+  *Out << Shot.ColCount << " x " << Shot.RowCount << ", fixed " << Shot.FixedCols << " x "
+       << Shot.FixedRows << ", widths";
+  for (const int Width : Shot.Widths)
+    *Out << ' ' << Width;
+  for (int Row = 0; Row < Shot.Rows; ++Row) {
+    *Out << "\n  ";
+    for (int Col = 0; Col < Shot.Cols; ++Col)
+      *Out << (Col ? "|" : "")
+           << Shot.Cells[static_cast<std::size_t>(Row * Shot.Cols + Col)].toStdString();
+  }
+}
+
 std::string CheckLoaded(const TStringGrid& Grid, const TLoad& Expected,
                         const TGridSnapshot& Before) {
   if (Expected.TooFewLines) return "the load succeeded on a file of fewer than two lines";

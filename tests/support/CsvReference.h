@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct TGridSnapshot {
 
   static TGridSnapshot Take(const TStringGrid& Grid, int Cols, int Rows);
   bool operator==(const TGridSnapshot&) const = default;
+  // The counts, the widths and the cells row by row, for a failed comparison.
+  friend void PrintTo(const TGridSnapshot& Shot, std::ostream* Out);
 };
 
 // The first way in which Grid, after a load that succeeded, differs from what the rules give,
