@@ -121,7 +121,8 @@ TEST(Canvas, EveryCharacterMeasuresAsLaidOutAmongAnyNeighbours) {
 
 // Letters of scripts that do not shape, held by the font or by a fallback (CJK), and symbols
 // the font holds, are summed from cached advances once their page is loaded; shaping scripts,
-// combining marks and characters no font in the set holds are measured in full.
+// combining marks and characters no font in the set holds are measured in full. (Which
+// characters a font holds differs between systems; these are held on both.)
 TEST(Canvas, SimpleScriptsAreSummedFromCachedAdvances) {
   TStringGrid Grid;
   Grid.setFont(GridFont());
@@ -130,7 +131,7 @@ TEST(Canvas, SimpleScriptsAreSummedFromCachedAdvances) {
     QString Text;
     bool Cached;
   } Cases[] = {{u"Ελληνικά Дмитрий"_qs, true},
-               {u"Հայ ქართ — € →"_qs, true},
+               {u"— € ‰ ‘quoted’"_qs, true},
                {u"مرحبا"_qs, false},
                {u"नमस्ते"_qs, false},
                {u"中文 あ"_qs, true},
