@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -96,6 +98,47 @@ constexpr std::array Statuses = {"open"sv,      "paid"sv,     "shipped"sv, "deli
 constexpr std::array Currencies = {"EUR"sv, "USD"sv, "GBP"sv, "CHF"sv,
                                    "SEK"sv, "PLN"sv, "CZK"sv, "DKK"sv};
 
+// Text of the other scripts' files: Greek and Cyrillic in one pool each field draws from, and
+// Chinese, Japanese and Korean in another. Every character that is not ASCII is a letter, as
+// the letter count below takes it.
+struct TScriptPools {
+  std::array<std::string_view, 16> FirstNames, LastNames, Cities;
+  std::array<std::string_view, 24> Words;
+  std::array<std::string_view, 8> Statuses;
+};
+
+constexpr TScriptPools GreekCyrillic = {
+    {"Αλέξης"sv, "Ελένη"sv, "Γιώργος"sv, "Μαρία"sv, "Νίκος"sv, "Σοφία"sv, "Δημήτρης"sv,
+     "Κατερίνα"sv, "Дмитрий"sv, "Ольга"sv, "Иван"sv, "Анна"sv, "Сергей"sv, "Наталья"sv, "Алексей"sv,
+     "Елена"sv},
+    {"Παπαδόπουλος"sv, "Γεωργίου"sv, "Οικονόμου"sv, "Νικολάου"sv, "Βασιλείου"sv, "Καραγιάννης"sv,
+     "Αθανασίου"sv, "Παππάς"sv, "Иванов"sv, "Смирнов"sv, "Кузнецов"sv, "Попов"sv, "Петрова"sv,
+     "Соколов"sv, "Новикова"sv, "Фёдоров"sv},
+    {"Αθήνα, GR"sv, "Θεσσαλονίκη, GR"sv, "Πάτρα, GR"sv, "Ηράκλειο, GR"sv, "Λευκωσία, CY"sv,
+     "Λεμεσός, CY"sv, "Βόλος, GR"sv, "Ιωάννινα, GR"sv, "Москва, RU"sv, "Санкт-Петербург, RU"sv,
+     "Новосибирск, RU"sv, "Київ, UA"sv, "Минск, BY"sv, "София, BG"sv, "Белград, RS"sv,
+     "Алматы, KZ"sv},
+    {"κόκκινο"sv,   "μπλε"sv,    "πράσινο"sv, "μαύρο"sv,  "λευκό"sv,   "μεγάλο"sv,
+     "μικρό"sv,     "βαμβάκι"sv, "μαλλί"sv,   "γυαλί"sv,  "δώρο"sv,    "εύθραυστο"sv,
+     "красный"sv,   "синий"sv,   "зелёный"sv, "чёрный"sv, "белый"sv,   "большой"sv,
+     "маленький"sv, "хлопок"sv,  "шерсть"sv,  "сталь"sv,  "подарок"sv, "набор из 6"sv},
+    {"ανοιχτή"sv, "πληρωμένη"sv, "απεσταλμένη"sv, "ακυρωμένη"sv, "открыт"sv, "оплачен"sv,
+     "доставлен"sv, "возвращён"sv}};
+
+constexpr TScriptPools Cjk = {
+    {"伟"sv, "芳"sv, "秀英"sv, "敏"sv, "静"sv, "丽娟"sv, "强"sv, "志明"sv, "太郎"sv, "花子"sv,
+     "翔太"sv, "結衣"sv, "美咲"sv, "민준"sv, "서연"sv, "지훈"sv},
+    {"王"sv, "李"sv, "张"sv, "刘"sv, "陈"sv, "杨"sv, "黄"sv, "欧阳"sv, "佐藤"sv, "鈴木"sv, "高橋"sv,
+     "田中"sv, "渡辺"sv, "김"sv, "이"sv, "박"sv},
+    {"北京, CN"sv, "上海, CN"sv, "广州, CN"sv, "深圳, CN"sv, "成都, CN"sv, "杭州, CN"sv,
+     "東京, JP"sv, "大阪, JP"sv, "京都, JP"sv, "名古屋, JP"sv, "札幌, JP"sv, "福岡, JP"sv,
+     "서울, KR"sv, "부산, KR"sv, "台北, TW"sv, "香港, HK"sv},
+    {"红色"sv, "蓝色"sv, "绿色"sv,   "黑色"sv,   "白色"sv, "大号"sv, "小号"sv, "中号"sv,
+     "纯棉"sv, "羊毛"sv, "不锈钢"sv, "橡木"sv,   "玻璃"sv, "有机"sv, "再生"sv, "盒装"sv,
+     "易碎"sv, "快递"sv, "礼品"sv,   "新しい"sv, "限定"sv, "中古"sv, "세일"sv, "六件装"sv},
+    {"待付款"sv, "已付款"sv, "已发货"sv, "已送达"sv, "已取消"sv, "已退货"sv, "保留中"sv,
+     "発送済み"sv}};
+
 // Accented forms of an ASCII letter, used to mark a few letters of names.
 std::string_view Accented(char Letter, TRandom& Random) {
   static const std::map<char, std::array<std::string_view, 3>> Forms = {
@@ -114,7 +157,12 @@ constexpr std::string_view Header =
 // Builds one line at a time into a reused string.
 class TLineMaker {
  public:
-  explicit TLineMaker(std::uint64_t StartSeed) : Random(StartSeed) {}
+  // With Other, each name, town, word and status is taken from Other's pools OtherInFive times
+  // in five; without it the line draws no more numbers than it always did, so that the typical
+  // files keep their bytes.
+  explicit TLineMaker(std::uint64_t StartSeed, const TScriptPools* Other = nullptr,
+                      std::uint32_t OtherInFive = 0)
+      : Random(StartSeed), Other(Other), OtherInFive(OtherInFive) {}
 
   void Make(std::uint64_t Index, std::string& Line) {
     Line.clear();
@@ -135,14 +183,19 @@ class TLineMaker {
     Line += ':';
     Padded(Line, Random.Below(60), 2);
     Line += ',';
-    if (Random.OneIn(2000))
+    if (Foreign())
+      Line += Random.Pick(Other->FirstNames);
+    else if (Random.OneIn(2000))
       Line += Random.Pick(OtherScriptNames);
     else
       Name(Line, Random.Pick(FirstNames));
     Line += ',';
-    Name(Line, Random.Pick(LastNames));
+    if (Foreign())
+      Line += Random.Pick(Other->LastNames);
+    else
+      Name(Line, Random.Pick(LastNames));
     Line += ",\"";
-    Line += Random.Pick(Cities);
+    Line += Foreign() ? Random.Pick(Other->Cities) : Random.Pick(Cities);
     Line += "\",";
     Amount(Line);
     Line += ',';
@@ -151,10 +204,10 @@ class TLineMaker {
     const std::uint32_t WordCount = 1 + Random.Below(3);
     for (std::uint32_t W = 0; W < WordCount; ++W) {
       if (W) Line += ", ";
-      Line += Random.Pick(Words);
+      Line += Foreign() ? Random.Pick(Other->Words) : Random.Pick(Words);
     }
     Line += "\",";
-    Line += Random.Pick(Statuses);
+    Line += Foreign() ? Random.Pick(Other->Statuses) : Random.Pick(Statuses);
     Line += ',';
     Line += Random.Pick(Currencies);
     Line += ",0.";
@@ -212,7 +265,11 @@ class TLineMaker {
     Padded(Line, Cents % 100, 2);
   }
 
+  bool Foreign() noexcept { return Other && Random.Below(5) < OtherInFive; }
+
   TRandom Random;
+  const TScriptPools* Other;
+  std::uint32_t OtherInFive;
 };
 
 // Counts letters in UTF-8 text that the line maker wrote: every non-ASCII character it writes
@@ -267,16 +324,115 @@ void AppendUtf16Le(std::string_view Utf8, std::string& Out) {
   }
 }
 
+// The other shapes' lines come from a stream of numbers of their own.
+std::uint64_t SeedOf(TShape Shape) {
+  return Seed + static_cast<std::uint64_t>(Shape);
+}
+
+constexpr std::string_view Alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+void AppendPadded(std::string& Line, std::uint64_t Value, int Width) {
+  char Digits[20];
+  for (int K = Width - 1; K >= 0; --K, Value /= 10)
+    Digits[K] = static_cast<char>('0' + Value % 10);
+  Line.append(Digits, static_cast<std::size_t>(Width));
+}
+
+char Digit(TRandom& Random) {
+  return static_cast<char>('0' + Random.Below(10));
+}
+
+constexpr std::string_view LongLineHeader = "a,b,c";
+
+// The long line fills the file up to its size, less the header and the two line breaks: the
+// line ends in one too, so that wc -l counts it as a line like any other.
+std::uint64_t LongLineLength(const TDataFile& File) {
+  return File.Shape == TShape::LongLine ? File.Size - LongLineHeader.size() - 2 : 0;
+}
+
+// Makes line Index of the file into Line, without its line break; called for each line in
+// order.
+using TMakeLine = std::function<void(std::uint64_t Index, std::string& Line)>;
+
+TMakeLine LineMaker(const TDataFile& File) {
+  TRandom Random(SeedOf(File.Shape));
+  switch (File.Shape) {
+    case TShape::Typical:
+      return [Maker = TLineMaker(Seed)](std::uint64_t Index, std::string& Line) mutable {
+        Maker.Make(Index, Line);
+      };
+    case TShape::Digits:
+      return [Random](std::uint64_t, std::string& Line) mutable {
+        Line.assign({Digit(Random), ',', Digit(Random)});
+      };
+    case TShape::TimeValue:
+      // A log's pace: each line 1 to 30 ms after the one before, from midnight on.
+      return [Random, Millis = std::uint64_t{0}](std::uint64_t, std::string& Line) mutable {
+        Millis = (Millis + 1 + Random.Below(30)) % 86'400'000;
+        Line.clear();
+        AppendPadded(Line, Millis / 3'600'000, 2);
+        Line += ':';
+        AppendPadded(Line, Millis / 60'000 % 60, 2);
+        Line += ':';
+        AppendPadded(Line, Millis / 1000 % 60, 2);
+        Line += '.';
+        AppendPadded(Line, Millis % 1000, 3);
+        Line += ',';
+        AppendPadded(Line, 10 + Random.Below(90), 2);
+        Line += '.';
+        AppendPadded(Line, Random.Below(100), 2);
+      };
+    case TShape::Empty:
+      return [](std::uint64_t, std::string& Line) { Line.clear(); };
+    case TShape::WideRows:
+      // Fields of 0 to 2 characters, 1 on average: 2,000 bytes a line with the commas.
+      return [Random](std::uint64_t, std::string& Line) mutable {
+        Line.clear();
+        for (int Field = 0; Field < 1000; ++Field) {
+          if (Field) Line += ',';
+          for (std::uint32_t K = Random.Below(3); K > 0; --K)
+            Line += Alphabet[Random.Below(36)];
+        }
+      };
+    case TShape::LongLine:
+      // Fields of 1 to 9 characters; the last one is cut where the line reaches its length.
+      return
+          [Random, Length = LongLineLength(File)](std::uint64_t Index, std::string& Line) mutable {
+            Line.clear();
+            if (Index == 0) {
+              Line += LongLineHeader;
+              return;
+            }
+            Line.reserve(Length + 16);
+            while (Line.size() < Length) {
+              if (!Line.empty()) Line += ',';
+              for (std::uint32_t K = 1 + Random.Below(9); K > 0; --K)
+                Line += Alphabet[Random.Below(36)];
+            }
+            Line.resize(Length);
+          };
+    case TShape::GreekCyrillic:
+      // Three fields in five: about half of all letters, with the codes' and currencies'.
+      return [Maker = TLineMaker(SeedOf(File.Shape), &GreekCyrillic, 3)](
+                 std::uint64_t Index, std::string& Line) mutable { Maker.Make(Index, Line); };
+    case TShape::Cjk:
+      return [Maker = TLineMaker(SeedOf(File.Shape), &Cjk, 5)](
+                 std::uint64_t Index, std::string& Line) mutable { Maker.Make(Index, Line); };
+  }
+  return {};
+}
+
 std::string PathOf(const std::string& Folder, const std::string& Name) {
   return Folder + "/" + Name;
 }
 
 std::string StampText(const TDataFile& File, const TDataStats& Stats) {
   std::ostringstream Text;
-  Text << "version " << GeneratorVersion << "\nseed " << Seed << "\nlines " << File.Lines
-       << "\nform " << static_cast<int>(File.Form) << "\nbytes " << Stats.Bytes << "\nletters "
-       << Stats.Letters << "\nnonascii " << Stats.NonAsciiLetters << "\nbeyondlatin1 "
-       << Stats.BeyondLatin1 << "\n";
+  Text << "version " << GeneratorVersion << "\nseed " << Seed << "\nshape "
+       << static_cast<int>(File.Shape) << "\nlines " << File.Lines << "\nlongline "
+       << LongLineLength(File) << "\nform " << static_cast<int>(File.Form) << "\nbytes "
+       << Stats.Bytes << "\nletters " << Stats.Letters << "\nnonascii " << Stats.NonAsciiLetters
+       << "\nbeyondlatin1 " << Stats.BeyondLatin1 << "\n";
   return Text.str();
 }
 
@@ -316,11 +472,11 @@ bool WriteGroup(const std::string& Folder, const std::vector<const TDataFile*>& 
     if (Group[I]->Form == TDataForm::Utf16LeBom) Outputs[I].Pending = "\xFF\xFE";
   }
   TDataStats Common;
-  TLineMaker Maker(Seed);
+  TMakeLine Make = LineMaker(*Group.front());
   std::string Line;
   const std::uint64_t Lines = Group.front()->Lines;
   for (std::uint64_t Index = 0; Index < Lines; ++Index) {
-    Maker.Make(Index, Line);
+    Make(Index, Line);
     CountLetters(Line, Common);
     for (TOutput& Out : Outputs) {
       switch (Out.File->Form) {
@@ -358,16 +514,90 @@ bool WriteGroup(const std::string& Folder, const std::vector<const TDataFile*>& 
   return Good;
 }
 
+struct TShapeInfo {
+  TShape Shape;
+  std::string_view Name;      // as the report names the shape
+  std::string_view FilePart;  // in the file's name
+  // Bytes aimed at per line, its break included: the file gets its size over this many lines;
+  // 0 for the long line's two.
+  std::uint64_t LineBytes;
+};
+
+// The typical line is 104 bytes on average; its files were always one line per 100 bytes of
+// their nominal size. The other scripts' lines were measured on their 100 MB files.
+constexpr TShapeInfo Shapes[] = {
+    {TShape::Typical, "typical", "lf", 100},
+    {TShape::Digits, "4-byte lines", "4byte", 4},
+    {TShape::TimeValue, "19-byte lines", "19byte", 19},
+    {TShape::Empty, "empty lines", "empty", 1},
+    {TShape::WideRows, "1,000 fields a line", "1000fields", 2000},
+    {TShape::LongLine, "one long line", "longline", 0},
+    {TShape::GreekCyrillic, "half Greek and Cyrillic", "greek-cyrillic", 133},
+    {TShape::Cjk, "CJK", "cjk", 106},
+};
+
+static_assert(
+    [] {
+      for (std::size_t I = 0; I < std::size(Shapes); ++I)
+        if (static_cast<std::size_t>(Shapes[I].Shape) != I) return false;
+      return true;
+    }(),
+    "Shapes is in the order of TShape");
+
+const TShapeInfo& InfoOf(TShape Shape) {
+  return Shapes[static_cast<std::size_t>(Shape)];
+}
+
+TDataFile Shaped(TShape Shape, std::uint64_t Size, TDataForm Form = TDataForm::Utf8Lf) {
+  constexpr std::uint64_t Gigabyte = 1'000'000'000;
+  const TShapeInfo& Info = InfoOf(Shape);
+  const std::string SizeName = Size >= Gigabyte ? std::to_string(Size / Gigabyte) + "gb"
+                                                : std::to_string(Size / 1'000'000) + "mb";
+  const std::string SizeLabel = Size >= Gigabyte ? std::to_string(Size / Gigabyte) + " GB"
+                                                 : std::to_string(Size / 1'000'000) + " MB";
+  TDataFile File;
+  File.Shape = Shape;
+  File.Form = Form;
+  File.Size = Size;
+  File.Lines = Info.LineBytes ? Size / Info.LineBytes : 2;
+  std::string Part(Info.FilePart);
+  File.Label = std::string(Info.Name) + ", " + SizeLabel;
+  switch (Form) {
+    case TDataForm::Utf8Lf:
+      if (Shape == TShape::Typical) File.Label += ", UTF-8, LF";
+      break;
+    case TDataForm::Utf8CrLf:
+      Part = "crlf";
+      File.Label += ", UTF-8, CR LF";
+      break;
+    case TDataForm::Utf16LeBom:
+      Part = "utf16le";
+      File.Label += ", UTF-16 LE, BOM";
+      break;
+  }
+  File.Name = "zelk-" + SizeName + "-" + Part + ".csv";
+  return File;
+}
+
 }  // namespace
 
+std::string ShapeName(TShape Shape) {
+  return std::string(InfoOf(Shape).Name);
+}
+
 std::vector<TDataFile> BenchFiles() {
-  return {
-      {"10 MB, UTF-8, LF", "zelk-10mb-lf.csv", 100'000, TDataForm::Utf8Lf},
-      {"100 MB, UTF-8, LF", "zelk-100mb-lf.csv", 1'000'000, TDataForm::Utf8Lf},
-      {"100 MB, UTF-8, CR LF", "zelk-100mb-crlf.csv", 1'000'000, TDataForm::Utf8CrLf},
-      {"100 MB, UTF-16 LE, BOM", "zelk-100mb-utf16le.csv", 1'000'000, TDataForm::Utf16LeBom},
-      {"1 GB, UTF-8, LF", "zelk-1gb-lf.csv", 10'000'000, TDataForm::Utf8Lf},
+  constexpr std::uint64_t Megabytes100 = 100'000'000, Gigabyte = 1'000'000'000;
+  std::vector<TDataFile> Files = {
+      Shaped(TShape::Typical, 10'000'000),
+      Shaped(TShape::Typical, Megabytes100),
+      Shaped(TShape::Typical, Megabytes100, TDataForm::Utf8CrLf),
+      Shaped(TShape::Typical, Megabytes100, TDataForm::Utf16LeBom),
   };
+  for (const TShapeInfo& Info : Shapes)
+    if (Info.Shape != TShape::Typical) Files.push_back(Shaped(Info.Shape, Megabytes100));
+  for (const TShape Shape : {TShape::Typical, TShape::Digits, TShape::TimeValue, TShape::Empty})
+    Files.push_back(Shaped(Shape, Gigabyte));
+  return Files;
 }
 
 TDataStats StoredStats(const std::string& Folder, const TDataFile& File) {
@@ -379,9 +609,11 @@ TDataStats StoredStats(const std::string& Folder, const TDataFile& File) {
   while (Stamp >> Key >> Value)
     Values[Key] = Value;
   TDataStats Stats;
+  // A stamp from before the shapes has no shape and no long line: 0 for both, as typical.
   if (Values["version"] != GeneratorVersion || Values["seed"] != Seed ||
-      Values["lines"] != File.Lines || Values["form"] != static_cast<std::uint64_t>(File.Form) ||
-      FileSize(Path) != Values["bytes"])
+      Values["shape"] != static_cast<std::uint64_t>(File.Shape) || Values["lines"] != File.Lines ||
+      Values["longline"] != LongLineLength(File) ||
+      Values["form"] != static_cast<std::uint64_t>(File.Form) || FileSize(Path) != Values["bytes"])
     return Stats;
   Stats.Bytes = Values["bytes"];
   Stats.Lines = Values["lines"];
@@ -392,11 +624,13 @@ TDataStats StoredStats(const std::string& Folder, const TDataFile& File) {
 }
 
 bool EnsureDataFiles(const std::string& Folder, const std::vector<TDataFile>& Files) {
-  std::map<std::uint64_t, std::vector<const TDataFile*>> Missing;
+  std::map<std::tuple<TShape, std::uint64_t, std::uint64_t>, std::vector<const TDataFile*>> Missing;
   for (const TDataFile& File : Files)
-    if (StoredStats(Folder, File).Bytes == 0) Missing[File.Lines].push_back(&File);
-  for (const auto& [Lines, Group] : Missing) {
-    std::fprintf(stderr, "writing %llu-line input:", static_cast<unsigned long long>(Lines));
+    if (StoredStats(Folder, File).Bytes == 0)
+      Missing[{File.Shape, File.Lines, LongLineLength(File)}].push_back(&File);
+  for (const auto& [Key, Group] : Missing) {
+    std::fprintf(stderr, "writing %s input of %llu lines:", ShapeName(Group.front()->Shape).c_str(),
+                 static_cast<unsigned long long>(Group.front()->Lines));
     for (const TDataFile* File : Group)
       std::fprintf(stderr, " %s", File->Name.c_str());
     std::fprintf(stderr, "\n");
