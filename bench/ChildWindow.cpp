@@ -6,7 +6,10 @@
 #include <QEvent>
 #include <QTableView>
 #include <QTest>
+#include <fstream>
+#include <limits>
 #include <stdexcept>
+#include <string>
 
 #include "toolkit/widgets/Application.h"
 #include "toolkit/widgets/StringGrid.h"
@@ -39,7 +42,17 @@ TSpan Between(const TMark& From, const TMark& To) {
           To.MinorFaults - From.MinorFaults};
 }
 
+// Not getrusage's ru_maxrss: Linux carries that over from the process that started this one,
+// so a child of a benchmark that has just written a long line in memory would report the
+// parent's peak. VmHWM is this program's own, from its start.
 double PeakRssKiB() {
+  std::ifstream Status("/proc/self/status");
+  std::string Key;
+  double KiB = 0;
+  while (Status >> Key) {
+    if (Key == "VmHWM:" && Status >> KiB) return KiB;
+    Status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
   rusage Usage{};
   getrusage(RUSAGE_SELF, &Usage);
   return static_cast<double>(Usage.ru_maxrss);

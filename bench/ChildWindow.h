@@ -28,7 +28,7 @@ inline double Seconds(const TMark& From, const TMark& To) {
 }
 // What the process did from From to To.
 TSpan Between(const TMark& From, const TMark& To);
-// The process's peak resident memory so far, in KiB.
+// The peak resident memory of this program since it started, in KiB.
 double PeakRssKiB();
 
 // The program's own window (Form1, which must have been created), shown and painted once, as
