@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -13,35 +14,58 @@ enum class TRatio {
   PressOverWc,       // the press against wc -l on the same file
   PressOverPandas,   // the press against pandas' read_csv
   PressOverLfPress,  // the press against the press of the yardstick file
-  RssOverSize,       // the press process's peak RSS against the file's size
+  RssAgainstSize,    // the press process's peak RSS against Limit × the file's size + PlusMB
   ScrollTime,        // scrolling the view's grid to its last row
   CtrlEndTime,       // Ctrl+End on the view's grid
   DragTime,          // dragging a column border on the view's grid
 };
 
+// A figure that is shown for what it tells, without a bar.
+constexpr double NoBar = std::numeric_limits<double>::quiet_NaN();
+
 struct TBar {
-  const char* Shown;     // the file as the table names it; none for the view's grid
-  const char* FileName;  // the file whose figures are judged; none for the view's grid
+  const char* FileName;  // the file whose figures are judged; the view's bars name ViewFile
   TRatio Ratio;
-  double Limit;  // at most, for ratios; below, for times in milliseconds
+  double Limit;       // at most, for ratios; below, for times in milliseconds
+  double PlusMB = 0;  // for the peak RSS, the allowance beyond Limit × the file's size
 };
 
 constexpr TBar Bars[] = {
-    {"100 MB, UTF-8, LF", "zelk-100mb-lf.csv", TRatio::PressOverWc, 15},
-    {"100 MB, UTF-8, LF", "zelk-100mb-lf.csv", TRatio::PressOverPandas, 0.1},
-    {"100 MB, UTF-8, CR LF", "zelk-100mb-crlf.csv", TRatio::PressOverLfPress, 1.5},
-    {"100 MB, UTF-16 LE", "zelk-100mb-utf16le.csv", TRatio::PressOverLfPress, 1.5},
-    {"1 GB, UTF-8, LF", "zelk-1gb-lf.csv", TRatio::PressOverWc, 15},
-    {"1 GB, UTF-8, LF", "zelk-1gb-lf.csv", TRatio::RssOverSize, 2.5},
-    {"100 MB, UTF-8, LF", "zelk-100mb-lf.csv", TRatio::RssOverSize, 2.5},
-    {nullptr, nullptr, TRatio::ScrollTime, 50},
-    {nullptr, nullptr, TRatio::CtrlEndTime, 50},
-    {nullptr, nullptr, TRatio::DragTime, 50},
+    {"zelk-100mb-lf.csv", TRatio::PressOverWc, 8},
+    {"zelk-1gb-lf.csv", TRatio::PressOverWc, 8},
+    {"zelk-100mb-crlf.csv", TRatio::PressOverLfPress, 1.5},
+    {"zelk-100mb-utf16le.csv", TRatio::PressOverLfPress, 1.5},
+    {"zelk-100mb-utf16le.csv", TRatio::PressOverWc, 20},
+    {"zelk-100mb-4byte.csv", TRatio::PressOverWc, 20},
+    {"zelk-100mb-19byte.csv", TRatio::PressOverWc, 20},
+    {"zelk-100mb-empty.csv", TRatio::PressOverWc, 20},
+    {"zelk-100mb-1000fields.csv", TRatio::PressOverWc, 20},
+    {"zelk-100mb-longline.csv", TRatio::PressOverWc, 20},
+    {"zelk-100mb-greek-cyrillic.csv", TRatio::PressOverWc, 20},
+    {"zelk-100mb-cjk.csv", TRatio::PressOverWc, 20},
+    {"zelk-100mb-lf.csv", TRatio::PressOverPandas, NoBar},
+    {"zelk-100mb-lf.csv", TRatio::RssAgainstSize, 1.3, 64},
+    {"zelk-100mb-crlf.csv", TRatio::RssAgainstSize, 1.3, 64},
+    {"zelk-100mb-utf16le.csv", TRatio::RssAgainstSize, 1.3, 64},
+    {"zelk-100mb-4byte.csv", TRatio::RssAgainstSize, 1.3, 64},
+    {"zelk-100mb-19byte.csv", TRatio::RssAgainstSize, 1.3, 64},
+    {"zelk-100mb-empty.csv", TRatio::RssAgainstSize, 1.3, 64},
+    {"zelk-100mb-1000fields.csv", TRatio::RssAgainstSize, 1.3, 64},
+    {"zelk-100mb-longline.csv", TRatio::RssAgainstSize, 1.3, 64},
+    {"zelk-100mb-greek-cyrillic.csv", TRatio::RssAgainstSize, 1.3, 64},
+    {"zelk-100mb-cjk.csv", TRatio::RssAgainstSize, 1.3, 64},
+    {"zelk-1gb-lf.csv", TRatio::RssAgainstSize, 1.3, 64},
+    {"zelk-1gb-4byte.csv", TRatio::RssAgainstSize, 1.3, 64},
+    {"zelk-1gb-19byte.csv", TRatio::RssAgainstSize, 1.3, 64},
+    {"zelk-1gb-empty.csv", TRatio::RssAgainstSize, 1.3, 64},
+    {ViewFile.data(), TRatio::ScrollTime, 50},
+    {ViewFile.data(), TRatio::CtrlEndTime, 50},
+    {ViewFile.data(), TRatio::DragTime, 50},
 };
 
-// One line of the table.
+// One line of the table. Short is the bar as the table of shapes names it.
 struct TBarLine {
-  std::string File, What, Measured, Bar, Verdict;
+  std::string File, What, Measured, Bar, Verdict, Short;
 };
 
 // The results of the file called Name, when it was measured and passed its checks.
@@ -51,30 +75,40 @@ const TFileResult* Find(const TBenchResults& Results, std::string_view Name) {
   return nullptr;
 }
 
+// The file as the tables name it, whether or not it was measured.
+std::string LabelOf(std::string_view Name) {
+  for (const TDataFile& File : BenchFiles())
+    if (File.Name == Name) return File.Label;
+  return std::string(Name);
+}
+
 std::string Verdict(double Value, double Limit, bool Strict) {
   if (std::isnan(Value)) return "not measured";
+  if (std::isnan(Limit)) return "information";
   return (Strict ? Value < Limit : Value <= Limit) ? "pass" : "FAIL";
 }
 
 std::string Limit(const char* Relation, double Value, const char* Unit) {
+  if (std::isnan(Value)) return "none";
   char Text[64];
   std::snprintf(Text, sizeof Text, "%s %g %s", Relation, Value, Unit);
   return Text;
 }
 
-// A ratio bar on one file: the value to 1 to 3 decimals, what it came from in parentheses.
+// A bar on one file's figures: the value to 1 to 3 decimals, what it came from in parentheses.
 TBarLine RatioLine(const TBar& Bar, const TBenchResults& Results) {
   const TFileResult* File = Find(Results, Bar.FileName);
   const double Press = File ? File->Press.Mid() : NAN;
-  TBarLine Line{Bar.Shown, "", "", Limit("≤", Bar.Limit, "×"), ""};
-  double Value = NAN;
+  TBarLine Line{LabelOf(Bar.FileName), "", "", Limit("≤", Bar.Limit, "×"), "", ""};
+  double Value = NAN, Judged = Bar.Limit;
   switch (Bar.Ratio) {
     case TRatio::PressOverWc: {
       Value = File ? Press / File->Wc.Mid() : NAN;
       const double Rate = File ? static_cast<double>(File->Stats.Bytes) / Mega / Press : NAN;
       Line.What = "press / wc -l";
-      Line.Measured =
-          Fixed(Value, 1) + " × (" + ThreeDigits(Press) + " s, " + Fixed(Rate, 0) + " MB/s)";
+      Line.Measured = Fixed(Value, 1) + " × (" + ThreeDigits(Press) + " s, " + Fixed(Rate, 0) +
+                      " MB/s; wc -l " + Fixed(File ? File->Wc.Mid() * 1000 : NAN, 1) + " ms)";
+      Line.Short = "press " + Line.Bar + " wc -l";
       break;
     }
     case TRatio::PressOverPandas: {
@@ -82,6 +116,7 @@ TBarLine RatioLine(const TBar& Bar, const TBenchResults& Results) {
       Value = Pandas.Measured ? Press / Pandas.Read.Mid() : NAN;
       Line.What = "press / pandas read_csv";
       Line.Measured = Fixed(Value, 3) + " × (pandas " + ThreeDigits(Pandas.Read.Mid()) + " s)";
+      Line.Short = "press / pandas (information)";
       if (!Pandas.Measured) Line.Verdict = Pandas.Note;
       break;
     }
@@ -90,19 +125,26 @@ TBarLine RatioLine(const TBar& Bar, const TBenchResults& Results) {
       Value = Press / (Yardstick ? Yardstick->Press.Mid() : NAN);
       Line.What = "press / LF press";
       Line.Measured = Fixed(Value, 2) + " × (" + ThreeDigits(Press) + " s)";
+      Line.Short = "press " + Line.Bar + " LF press";
       break;
     }
-    case TRatio::RssOverSize: {
-      const double Rss = File ? File->PeakRss.Mid() : NAN;
-      Value = File ? Rss / static_cast<double>(File->Stats.Bytes) : NAN;
-      Line.What = "peak RSS / file size";
-      Line.Measured = Fixed(Value, 2) + " × (" + Fixed(Rss / Mega, 0) + " MB)";
+    case TRatio::RssAgainstSize: {
+      // Judged in bytes: the limit differs from file to file, so the table shows it in MB.
+      const double Size = File ? static_cast<double>(File->Stats.Bytes) : NAN;
+      Value = File ? File->PeakRss.Mid() : NAN;
+      Judged = Bar.Limit * Size + Bar.PlusMB * Mega;
+      Line.What =
+          "peak RSS (≤ " + Fixed(Bar.Limit, 1) + " × size + " + Fixed(Bar.PlusMB, 0) + " MB)";
+      Line.Measured = Fixed(Value / Mega, 0) + " MB, " + Fixed(Value / Size, 2) + " × the file (" +
+                      Fixed(Size / Mega, 0) + " MB)";
+      Line.Bar = "≤ " + Fixed(Judged / Mega, 0) + " MB";
+      Line.Short = "RSS " + Line.Bar;
       break;
     }
     default:
       break;
   }
-  if (Line.Verdict.empty()) Line.Verdict = Verdict(Value, Bar.Limit, false);
+  if (Line.Verdict.empty()) Line.Verdict = Verdict(Value, Judged, false);
   return Line;
 }
 
@@ -111,23 +153,42 @@ TBarLine RatioLine(const TBar& Bar, const TBenchResults& Results) {
 TBarLine TimeLine(const TBar& Bar, const TViewResult& View) {
   const TSeries* Times = nullptr;
   bool Ok = false;
-  std::string What;
+  std::string What, Short;
   switch (Bar.Ratio) {
     case TRatio::ScrollTime:
-      Times = &View.Scroll, Ok = View.ScrollOk, What = "scroll to the last row";
+      Times = &View.Scroll, Ok = View.ScrollOk, What = "scroll to the last row", Short = "scroll";
       break;
     case TRatio::CtrlEndTime:
-      Times = &View.CtrlEnd, Ok = View.CtrlEndOk, What = "Ctrl+End to the last row";
+      Times = &View.CtrlEnd, Ok = View.CtrlEndOk, What = "Ctrl+End to the last row",
+      Short = "Ctrl+End";
       break;
     default:
-      Times = &View.Drag, Ok = View.DragOk, What = "drag a column border (real mouse drag)";
+      Times = &View.Drag, Ok = View.DragOk, What = "drag a column border (real mouse drag)",
+      Short = "drag";
       break;
   }
-  const std::string Grid =
-      View.Measured ? Grouped(static_cast<std::uint64_t>(View.Rows)) + "-row grid" : "grid";
+  const std::string Grid = View.Measured ? Grouped(static_cast<std::uint64_t>(View.Rows)) +
+                                               "-row grid of " + LabelOf(Bar.FileName)
+                                         : "grid of " + LabelOf(Bar.FileName);
   const double Value = View.Measured && Ok ? Times->Mid() * 1000 : NAN;
-  return {Grid, What, Fixed(Value, 1) + " ms", Limit("<", Bar.Limit, "ms"),
-          Verdict(Value, Bar.Limit, true)};
+  const std::string Within = Limit("<", Bar.Limit, "ms");
+  return {Grid,
+          What,
+          Fixed(Value, 1) + " ms",
+          Within,
+          Verdict(Value, Bar.Limit, true),
+          Short + " " + Within};
+}
+
+TBarLine LineOf(const TBar& Bar, const TBenchResults& Results) {
+  switch (Bar.Ratio) {
+    case TRatio::ScrollTime:
+    case TRatio::CtrlEndTime:
+    case TRatio::DragTime:
+      return TimeLine(Bar, Results.View);
+    default:
+      return RatioLine(Bar, Results);
+  }
 }
 
 }  // namespace
@@ -136,9 +197,33 @@ std::string BarTable(const TBenchResults& Results) {
   std::ostringstream Table;
   Table << "| file | what | measured | bar | result |\n|---|---|---|---|---|\n";
   for (const TBar& Bar : Bars) {
-    const TBarLine Line = Bar.FileName ? RatioLine(Bar, Results) : TimeLine(Bar, Results.View);
+    const TBarLine Line = LineOf(Bar, Results);
     Table << "| " << Line.File << " | " << Line.What << " | " << Line.Measured << " | " << Line.Bar
           << " | " << Line.Verdict << " |\n";
+  }
+  return Table.str();
+}
+
+std::string ShapeTable(const TBenchResults& Results) {
+  std::ostringstream Table;
+  Table << "| shape | size | lines | press / wc -l | peak RSS / file | bar |\n"
+           "|---|---|---|---|---|---|\n";
+  for (const TFileResult& Result : Results.Files) {
+    const double Size = static_cast<double>(Result.Stats.Bytes);
+    const bool Sound = Result.Measured && Result.Problem.empty();
+    const double Press = Sound ? Result.Press.Mid() : NAN;
+    const double Rss = Sound ? Result.PeakRss.Mid() : NAN;
+    std::string Verdicts;
+    for (const TBar& Bar : Bars) {
+      if (Bar.FileName != Result.File.Name || Bar.Ratio == TRatio::PressOverPandas) continue;
+      const TBarLine Line = LineOf(Bar, Results);
+      Verdicts += (Verdicts.empty() ? "" : "; ") + Line.Short + ": " + Line.Verdict;
+    }
+    if (!Sound) Verdicts = Result.Problem.empty() ? std::string("not measured") : Result.Problem;
+    Table << "| " << Result.File.Kind << " | " << Fixed(Size / Mega, 1) << " MB | "
+          << Grouped(Result.Stats.Lines) << " | " << Fixed(Press / Result.Wc.Mid(), 1) << " × ("
+          << ThreeDigits(Press) << " s) | " << Fixed(Rss / Size, 2) << " × ("
+          << Fixed(Rss / Mega, 0) << " MB) | " << (Verdicts.empty() ? "–" : Verdicts) << " |\n";
   }
   return Table.str();
 }

@@ -1,6 +1,6 @@
-// Measures the Fill Grid command on generated files of 10 MB to 1 GB against the bar the
-// project has set for it, and prints the figures with the bar beside each. Each measurement
-// runs in a child process of its own: this program again, with --child.
+// Measures the Fill Grid command on generated files of 10 MB to 1 GB and of several shapes
+// against the bars the project has set for it, and prints the figures with the bar beside each.
+// Each measurement runs in a child process of its own: this program again, with --child.
 
 #include <sys/stat.h>
 
@@ -16,6 +16,25 @@
 #include "bench/Options.h"
 #include "bench/Report.h"
 
+namespace {
+
+bool Chosen(const TDataFile& File, const TOptions& Options) {
+  if (Options.Only.empty()) return true;
+  return std::any_of(Options.Only.begin(), Options.Only.end(), [&File](const std::string& Part) {
+    return File.Name.find(Part) != std::string::npos;
+  });
+}
+
+// The chosen files, one a line, marked where they are written already.
+void List(const std::vector<TDataFile>& Files, const TOptions& Options) {
+  for (const TDataFile& File : Files)
+    std::printf("%-32s %-40s %15s lines%s\n", File.Name.c_str(), File.Label.c_str(),
+                Grouped(File.Lines).c_str(),
+                StoredStats(Options.DataFolder, File).Bytes ? "" : "  (not written yet)");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // Headless, and in the same fonts as the tests, so that widths and times compare.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -24,6 +43,17 @@ int main(int argc, char** argv) {
   if (const std::optional<int> Exit = ReadCommandLine(argc, argv, Options)) return *Exit;
   // The child starts the program's own application object, so no other may exist before.
   if (Options.Child) return RunAsChild(argc, argv, *Options.Child, Options.Runs);
+  std::vector<TDataFile> Files;
+  for (const TDataFile& File : BenchFiles())
+    if (Chosen(File, Options)) Files.push_back(File);
+  if (Files.empty()) {
+    std::fprintf(stderr, "zelk_bench: no input file's name contains what --only gives\n");
+    return 2;
+  }
+  if (Options.List) {
+    List(Files, Options);
+    return 0;
+  }
   const QCoreApplication Parent(argc, argv);  // for QProcess
 
   const double LoadAtStart = LoadAverage();
@@ -31,13 +61,6 @@ int main(int argc, char** argv) {
   mkdir(Options.DataFolder.c_str(), 0755);
   const TChildSpawner Children(QCoreApplication::applicationFilePath(),
                                QString::fromStdString(Options.DataFolder + "/children.log"));
-  std::vector<TDataFile> Files;
-  for (const TDataFile& File : BenchFiles())
-    if (File.Name.find(Options.Only) != std::string::npos) Files.push_back(File);
-  if (Files.empty()) {
-    std::fprintf(stderr, "zelk_bench: no input file's name contains %s\n", Options.Only.c_str());
-    return 2;
-  }
   if (!EnsureDataFiles(Options.DataFolder, Files)) return 1;
 
   TBenchResults Results;
@@ -53,11 +76,15 @@ int main(int argc, char** argv) {
   else
     Results.Pandas = MeasurePandas(Options.DataFolder + "/" + Yardstick->File.Name, Options.Runs,
                                    Children.ErrorLog());
-  // The largest file measured; the 1 GB file gives a grid of 10 million rows.
-  if (Options.View)
-    Results.View = MeasureView(Results.Files.back().File, Options, Children);
+  // The largest grid: 100 million rows of the empty lines.
+  const auto Viewed = std::find_if(Files.begin(), Files.end(),
+                                   [](const TDataFile& File) { return File.Name == ViewFile; });
+  const bool ViewRuns = Options.View && Viewed != Files.end();
+  if (ViewRuns)
+    Results.View = MeasureView(*Viewed, Options, Children);
   else
-    Results.View.Problem = "left out (--no-view)";
+    Results.View.Problem = Options.View ? "left out (" + std::string(ViewFile) + " not chosen)"
+                                        : "left out (--no-view)";
   const TCpuUse UseAtEnd = CpuUse();
   const double Others = OthersCores(UseAtStart, UseAtEnd);
   const std::string Machine = MachineLine(LoadAtStart, Others, StealCores(UseAtStart, UseAtEnd));
@@ -74,13 +101,16 @@ int main(int argc, char** argv) {
     std::printf("NOTE: other programs ran during the measurement: figures are noisy\n");
   PrintFigures(Results, stdout);
   const std::string Table = BarTable(Results);
-  std::printf("\n== The bar (medians of %d runs; %s)\n\n%s", Options.Runs, Today().c_str(),
+  const std::string Shapes = ShapeTable(Results);
+  std::printf("\n== The bars (medians of %d runs; %s)\n\n%s", Options.Runs, Today().c_str(),
               Table.c_str());
+  std::printf("\n== The files\n\n%s", Shapes.c_str());
   if (!Options.Markdown.empty())
     std::ofstream(Options.Markdown) << "Measured " << Today() << " at " << Commit << " on "
                                     << Machine << ", medians of " << Options.Runs << " runs.\n\n"
+                                    << Shapes << "\n"
                                     << Table;
-  bool Sound = !Options.View || Results.View.Measured;
+  bool Sound = !ViewRuns || Results.View.Measured;
   for (const TFileResult& Result : Results.Files)
     Sound = Sound && Result.Measured && Result.Problem.empty();
   return Sound ? 0 : 1;

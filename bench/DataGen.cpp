@@ -561,20 +561,21 @@ TDataFile Shaped(TShape Shape, std::uint64_t Size, TDataForm Form = TDataForm::U
   File.Size = Size;
   File.Lines = Info.LineBytes ? Size / Info.LineBytes : 2;
   std::string Part(Info.FilePart);
-  File.Label = std::string(Info.Name) + ", " + SizeLabel;
+  File.Kind = Info.Name;
   switch (Form) {
     case TDataForm::Utf8Lf:
-      if (Shape == TShape::Typical) File.Label += ", UTF-8, LF";
+      if (Shape == TShape::Typical) File.Kind += ", UTF-8, LF";
       break;
     case TDataForm::Utf8CrLf:
       Part = "crlf";
-      File.Label += ", UTF-8, CR LF";
+      File.Kind += ", UTF-8, CR LF";
       break;
     case TDataForm::Utf16LeBom:
       Part = "utf16le";
-      File.Label += ", UTF-16 LE, BOM";
+      File.Kind += ", UTF-16 LE, BOM";
       break;
   }
+  File.Label = File.Kind + ", " + SizeLabel;
   File.Name = "zelk-" + SizeName + "-" + Part + ".csv";
   return File;
 }

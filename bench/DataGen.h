@@ -23,6 +23,7 @@ enum class TShape : std::uint8_t {
 
 struct TDataFile {
   std::string Label;  // as the report shows it
+  std::string Kind;   // the shape, and for the typical files the encoding and line ends
   std::string Name;   // file name in the data folder
   std::uint64_t Lines = 0;
   TDataForm Form = TDataForm::Utf8Lf;

@@ -69,8 +69,10 @@ TFileResult MeasureFile(const TDataFile& File, const TOptions& Options,
     Result.Paint.Add(Press.PaintSeconds);
     Result.PeakRss.Add(Press.PeakRssKiB * 1024);
     Result.Rows = Press.Grid.Rows;
-    // A file that ends in a line break has as many lines as wc counts; row 0 is the header.
-    if (Result.Rows != WcLines + 1 || Press.Grid.Cols != 11 || Press.Grid.FixedRows != 1)
+    // Every file ends in a line break, so it has as many lines as wc counts and as the
+    // generator wrote; row 0 is the header.
+    if (Result.Rows != WcLines + 1 || Result.Rows != static_cast<double>(File.Lines) + 1 ||
+        Press.Grid.Cols != 11 || Press.Grid.FixedRows != 1)
       Result.Problem = "grid after the press is not lines + 1 rows, 11 columns, 1 fixed row";
     if (Press.Paints < 1) Result.Problem = "the press did not repaint the grid";
 
@@ -96,6 +98,7 @@ TFileResult MeasureFile(const TDataFile& File, const TOptions& Options,
 TViewResult MeasureView(const TDataFile& File, const TOptions& Options,
                         const TChildSpawner& Children) {
   TViewResult Result;
+  Result.File = File;
   const std::string Path = Options.DataFolder + "/" + File.Name;
   if (!PlaceAsDataFile(Children, Path)) {
     Result.Problem = "cannot place zelk.csv beside the executable";
@@ -106,8 +109,9 @@ TViewResult MeasureView(const TDataFile& File, const TOptions& Options,
   if (!Children.Spawn(View, std::max(Options.Runs, 3), Result.Problem)) return Result;
   Result.Rows = View.Grid.Rows;
   if (Result.Rows != static_cast<double>(File.Lines) + 1) {
-    Result.Problem =
-        "the press did not load the file (see " + Children.ErrorLog().toStdString() + ")";
+    Result.Problem = "the grid has " + std::to_string(static_cast<std::uint64_t>(Result.Rows)) +
+                     " rows, not the file's lines + 1 (see " + Children.ErrorLog().toStdString() +
+                     ")";
     return Result;
   }
   Result.Scroll.Add(View.ScrollSeconds);

@@ -21,6 +21,7 @@ struct TFileResult {
 
 // Scrolling and dragging on the grid of one file.
 struct TViewResult {
+  TDataFile File;
   bool Measured = false;
   std::string Problem;
   double Rows = NAN;

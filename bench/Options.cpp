@@ -7,9 +7,10 @@
 namespace {
 
 const char* const About =
-    "Generates its input once into the data folder (about 1.5 GB) and measures the Fill Grid\n"
-    "command on it. Each measurement runs N times (at least 3 for figures worth quoting) and\n"
-    "the medians are reported.";
+    "Generates its input once into the data folder (about 5 GB: files of several shapes at\n"
+    "100 MB, some at 1 GB) and measures the Fill Grid command on it. Only the files chosen are\n"
+    "generated. Each measurement runs N times (at least 3 for figures worth quoting) and the\n"
+    "medians are reported.";
 
 }  // namespace
 
@@ -19,8 +20,10 @@ std::optional<int> ReadCommandLine(int ArgCount, char** ArgValues, TOptions& Opt
   const QCommandLineOption Help({"h", "help"}, "Shows this help.");
   const QCommandLineOption Runs("runs", "Runs of each measurement (default 3).", "N");
   const QCommandLineOption Data("data", "The folder of the input files.", "FOLDER");
-  const QCommandLineOption Only("only", "Only the files whose name contains NAME-PART.",
-                                "NAME-PART");
+  const QCommandLineOption Only(
+      "only", "Only the files whose name contains NAME-PART; may be given more than once.",
+      "NAME-PART");
+  const QCommandLineOption List("list", "Lists the files (those --only chooses) and ends.");
   const QCommandLineOption NoPandas("no-pandas", "Leaves out the comparison with pandas.");
   const QCommandLineOption NoView("no-view", "Leaves out scrolling and column dragging.");
   const QCommandLineOption Markdown("markdown", "Also writes the bar table to FILE as Markdown.",
@@ -30,7 +33,7 @@ std::optional<int> ReadCommandLine(int ArgCount, char** ArgValues, TOptions& Opt
       "Runs one measurement (press, stages, read or view) in this process, on zelk.csv beside "
       "the executable, and prints its figures; view takes N rounds.",
       "MEASUREMENT");
-  Parser.addOptions({Help, Runs, Data, Only, NoPandas, NoView, Markdown, Child});
+  Parser.addOptions({Help, Runs, Data, Only, List, NoPandas, NoView, Markdown, Child});
 
   QStringList Arguments;
   for (int Index = 0; Index < ArgCount; ++Index)
@@ -60,7 +63,9 @@ std::optional<int> ReadCommandLine(int ArgCount, char** ArgValues, TOptions& Opt
     return 0;
   }
   if (Parser.isSet(Data)) Options.DataFolder = Parser.value(Data).toStdString();
-  Options.Only = Parser.value(Only).toStdString();
+  for (const QString& Part : Parser.values(Only))
+    Options.Only.push_back(Part.toStdString());
+  Options.List = Parser.isSet(List);
   Options.Markdown = Parser.value(Markdown).toStdString();
   Options.Pandas = !Parser.isSet(NoPandas);
   Options.View = !Parser.isSet(NoView);

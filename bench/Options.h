@@ -2,16 +2,18 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/Figures.h"
 
 struct TOptions {
   int Runs = 3;  // runs of each measurement; a child's rounds of the view
   std::string DataFolder = ZELK_BENCH_DATA_DIR;
-  std::string Only;      // file names that do not contain it are left out
-  std::string Markdown;  // where to write the bar table too, or empty
+  std::vector<std::string> Only;  // a file is measured when its name contains one; all if none
+  std::string Markdown;           // where to write the bar table too, or empty
   bool Pandas = true;
   bool View = true;
+  bool List = false;                  // only list the files, with the shape and lines of each
   std::optional<TMeasurement> Child;  // run as the child that takes this measurement
 };
 

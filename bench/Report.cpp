@@ -59,13 +59,13 @@ void PrintFile(const TFileResult& Result, const TPandasResult* Pandas, std::FILE
       Fixed(Result.PeakRss.Mid() / Size, 2) + " × the file");
 }
 
-void PrintView(const TViewResult& View, const TDataFile& File, std::FILE* Out) {
+void PrintView(const TViewResult& View, std::FILE* Out) {
   if (!View.Measured) {
     std::fprintf(Out, "\nview: %s\n", View.Problem.c_str());
     return;
   }
   std::fprintf(Out, "\n== View on a grid of %s rows (%s)\n",
-               Grouped(static_cast<std::uint64_t>(View.Rows)).c_str(), File.Label.c_str());
+               Grouped(static_cast<std::uint64_t>(View.Rows)).c_str(), View.File.Label.c_str());
   std::fprintf(Out, "   %-52s %s%s\n", "scroll to the last row (scrollToBottom + repaint)",
                Spread(View.Scroll, 1000, 2, " ms").c_str(),
                View.ScrollOk ? "" : "  LAST ROW NOT IN VIEW");
@@ -125,5 +125,5 @@ void PrintFigures(const TBenchResults& Results, std::FILE* Out) {
   else
     std::fprintf(Out, "\npandas read_csv on the 100 MB file: %s, peak RSS %.0f MB\n",
                  Spread(Pandas.Read, 1, 3, " s").c_str(), Pandas.PeakRss / Mega);
-  PrintView(Results.View, Results.Files.back().File, Out);
+  PrintView(Results.View, Out);
 }

@@ -12,11 +12,13 @@
 struct TBenchResults {
   std::vector<TFileResult> Files;  // smallest first
   TPandasResult Pandas;            // on the yardstick file
-  TViewResult View;                // on the largest file measured
+  TViewResult View;                // on ViewFile
 };
 
 // The file that pandas reads and that the other line ends and encodings are compared with.
 constexpr std::string_view YardstickFile = "zelk-100mb-lf.csv";
+// The file whose grid is scrolled and whose column is dragged: 100 million empty lines.
+constexpr std::string_view ViewFile = "zelk-100mb-empty.csv";
 
 // Value with Digits decimals, or "–" for NaN.
 std::string Fixed(double Value, int Digits);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmark (Release, in build/bench) and runs it; arguments go to the benchmark,
-# e.g. --runs 5, --only 100mb, --markdown FILE. Its input, about 1.5 GB, is generated on the
+# e.g. --runs 5, --only 100mb, --list, --markdown FILE. Its input, about 5 GB, is generated on the
 # first run into build/bench/data and kept there. Run it on a quiet machine: with other builds
 # running the figures are noise.
 set -euo pipefail
