@@ -77,9 +77,10 @@ class TWriter {
  public:
   std::string Text;
 
+  // Every digit a double holds: nine would give a grid of 1,000,000,001 rows as 1e+09.
   void operator()(const std::string& Name, double Value) {
     char Number[64];
-    std::snprintf(Number, sizeof Number, "%.9g", Value);
+    std::snprintf(Number, sizeof Number, "%.17g", Value);
     Text += Name + ' ' + Number + '\n';
   }
   void operator()(const std::string& Name, const std::vector<double>& Values) {

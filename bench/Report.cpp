@@ -66,7 +66,7 @@ void PrintView(const TViewResult& View, std::FILE* Out) {
   }
   std::fprintf(Out, "\n== View on a grid of %s rows (%s)\n",
                Grouped(static_cast<std::uint64_t>(View.Rows)).c_str(), View.File.Label.c_str());
-  std::fprintf(Out, "   %-52s %s%s\n", "scroll to the last row (scrollToBottom + repaint)",
+  std::fprintf(Out, "   %-52s %s%s\n", "scroll to the last row (scroll bar + repaint)",
                Spread(View.Scroll, 1000, 2, " ms").c_str(),
                View.ScrollOk ? "" : "  LAST ROW NOT IN VIEW");
   std::fprintf(Out, "   %-52s %s%s\n", "Ctrl+End to the last cell + repaint",
