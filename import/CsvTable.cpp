@@ -26,10 +26,19 @@ std::size_t TCsvTable::RowCells(std::size_t Row, std::span<TTextView> Cells) con
 
 void TCsvTable::ForEachRow(std::size_t First, std::size_t Last, std::span<TTextView> Cells,
                            TRowVisitor& Visit) const {
-  // An empty line has no fields; files of millions of them are passed over quickly.
+  const std::size_t Wanted = std::min(Cells.size(), Fields);
+  if (Wanted == 0) return;
+  // The fields are split right here rather than through Split, so that the whole walk is one
+  // loop: files of millions of short lines spend most of their time in it. An empty line has
+  // no fields.
   Text.ForEachLine(First, std::min(Last, Rows()), [&](std::size_t Row, TTextView Line) {
     if (Line.Units == 0) return;
-    if (const std::size_t Count = Split(Line, Cells)) Visit.Row(Row, Count);
+    std::size_t Count = 0;
+    ForEachField(Line, Wanted, [&](std::size_t Col, TTextView Field) {
+      Cells[Col] = Field;
+      Count = Col + 1;
+    });
+    Visit.Row(Row, Count);
   });
 }
 

@@ -169,7 +169,7 @@ TEST_P(WidestText, IsTheWidestOfEveryRowAndFollowsChanges) {
 
 // Threads stop where they meet characters whose advances are not loaded yet, and go on once
 // the grid's thread has loaded them: characters of new pages far down, in every share, and
-// some that only full measurement can take.
+// some that only full measurement can take. Cells too short to be the widest are passed over.
 TEST_P(WidestText, CharactersMetFarDownCountAsMuchAsTheFirst) {
   const Parallel::TFixedShares Fixed(GetParam());
   std::string Csv = "a,b,c\n";
@@ -182,6 +182,10 @@ TEST_P(WidestText, CharactersMetFarDownCountAsMuchAsTheFirst) {
       Csv +=
           "\xD8\xB4\xD8\xB4\xD8\xB4\xD8\xB4\xD8\xB4\xD8\xB4,"
           "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD,x\n";  // Arabic, CJK
+    else if (Row == 2)
+      Csv += "2,iiiiiiiiiiiiiiiiiiii,y\n";  // long and narrow: a bound from the length must hold
+    else if (Row == 3)
+      Csv += "3,WWWWWWW,y\n";  // shorter, and wider all the same
     else
       Csv += std::to_string(Row) + ",x,\"y\"\n";
   }

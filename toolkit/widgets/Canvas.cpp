@@ -1,6 +1,7 @@
 #include "toolkit/widgets/Canvas.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -95,6 +96,9 @@ TAdvanceWidths::TAdvanceWidths(const QFont& Font) {
   const QFontMetricsF Metrics(Font);
   for (char16_t Unit = 0; Unit < CachedLimit; ++Unit)
     Advances[Unit] = MayCache(Unit) ? FixedAdvance(Metrics, Unit) : Uncached;
+  const auto Printable = Advances.begin() + 0x20, PrintableEnd = Advances.begin() + 0x7F;
+  if (std::find(Printable, PrintableEnd, Uncached) == PrintableEnd)
+    PlainMax = *std::max_element(Printable, PrintableEnd);
   for (char16_t Unit = 0; Unit < Ascii.size(); ++Unit)
     Ascii[Unit] =
         Advances[Unit] == Uncached ? 1 : static_cast<std::uint64_t>(Advances[Unit]) << UncachedBits;

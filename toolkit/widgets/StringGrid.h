@@ -153,6 +153,8 @@ class TStringGrid : public QWidget {
   int UpdateDepth = 0;
   bool Stale = false;
   bool ApplyingWidths = false;
+  // Above the view's copy limit in cells even for one column, so that selecting all of a
+  // windowed grid is refused for copying as selecting all its rows would be.
   int RowWindowLimit = 1 << 20;
   bool Syncing = false;
   TGridModel* Model = nullptr;

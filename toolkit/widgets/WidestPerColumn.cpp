@@ -54,9 +54,12 @@ void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Pla
     const std::size_t Deferred = Share.InFull.size();
     Store.ForEachCell(Cols, Share.Next, ChunkEnd,
                       [&](int Col, int Row, TTextView Text, std::optional<char16_t> LeftOut) {
-                        const int Width = (LeftOut ? LeavingOut : Plain).Width(Text);
+                        const TAdvanceWidths& Widths = LeftOut ? LeavingOut : Plain;
+                        int& Widest = Share.Widest[static_cast<std::size_t>(Col)];
+                        // Once a column's widest is known, most cells are too short to beat it.
+                        if (Widths.NoWiderThan(Text, Widest)) return;
+                        const int Width = Widths.Width(Text);
                         if (Width >= 0) {
-                          int& Widest = Share.Widest[static_cast<std::size_t>(Col)];
                           Widest = std::max(Widest, Width);
                         } else if (const int Page = TAdvanceWidths::MissingPage(Width); Page >= 0) {
                           Share.Missing.set(static_cast<std::size_t>(Page));
