@@ -9,6 +9,7 @@
 #include "toolkit/widgets/Application.h"
 #include "toolkit/widgets/GridModel.h"
 #include "toolkit/widgets/GridView.h"
+#include "toolkit/widgets/RowWindow.h"
 #include "toolkit/widgets/WidestPerColumn.h"
 
 namespace {
@@ -51,19 +52,12 @@ TStringGrid::TStringGrid(QWidget* Parent)
           [this](int Section, int, int NewSize) { ColumnResizedByUser(Section, NewSize); });
   connect(Table, &TGridView::ColumnBorderDoubleClicked, this,
           [this](int Section) { ColumnBorderDoubleClicked(Section); });
-  RowBar = new QScrollBar(Qt::Vertical, this);
-  RowBar->hide();
-  QScrollBar* Inner = Table->verticalScrollBar();
-  connect(Inner, &QScrollBar::valueChanged, this, [this](int) { ViewScrolled(); });
-  connect(Inner, &QScrollBar::rangeChanged, this, [this](int, int) { ViewScrolled(); });
-  connect(RowBar, &QScrollBar::valueChanged, this, [this](int Value) { RowBarMoved(Value); });
-  connect(Table, &TGridView::CursorAboutToMove, this,
-          [this](bool ToFirstRow, bool ToLastRow) { CursorAboutToMove(ToFirstRow, ToLastRow); });
+  RowScroll = std::make_unique<TRowWindow>(*Model, *Table, *this);
   auto* Layout = new QHBoxLayout(this);
   Layout->setContentsMargins(0, 0, 0, 0);
   Layout->setSpacing(0);
   Layout->addWidget(Table);
-  Layout->addWidget(RowBar);
+  Layout->addWidget(RowScroll->Bar());
   setFocusProxy(Table);
   SetRangeSelect(RangeSelection);
   SetColSizing(ColumnSizing);
@@ -236,10 +230,7 @@ void TStringGrid::LayoutChanged() {
   Model->Publish();
   ApplyHeaders();
   ApplyWidths();
-  const bool Windowed = Model->WindowRows() < Model->BodyRows();
-  Table->setVerticalScrollBarPolicy(Windowed ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-  RowBar->setVisible(Windowed);
-  ViewScrolled();
+  RowScroll->Published();
 }
 
 void TStringGrid::SetRowWindow(int Rows) {
@@ -248,60 +239,6 @@ void TStringGrid::SetRowWindow(int Rows) {
         QStringLiteral("Row window must be at least %1 (%2)").arg(MinRowWindow).arg(Rows));
   RowWindowLimit = Rows;
   LayoutChanged();
-}
-
-// The view scrolled within its window. Near either end of the window, the window moves so
-// that the view's rows lie in its middle, the rows in sight staying in sight; then the grid's
-// own scroll bar follows.
-void TStringGrid::ViewScrolled() {
-  if (Syncing) return;
-  const QScrollBar* Inner = Table->verticalScrollBar();
-  const int Margin = Model->WindowRows() / 4;
-  const int Top = Inner->value();
-  if ((Top < Margin && Model->WindowFirst() > 0) ||
-      (Top > Inner->maximum() - Margin &&
-       Model->WindowFirst() + Model->WindowRows() < Model->BodyRows()))
-    MoveRowWindow(Model->WindowFirst() + Top - Model->WindowRows() / 2);
-  const QSignalBlocker Quiet(RowBar);
-  RowBar->setRange(0, Inner->maximum() + Model->BodyRows() - Model->WindowRows());
-  RowBar->setPageStep(Inner->pageStep());
-  RowBar->setValue(Model->WindowFirst() + Inner->value());
-}
-
-// The grid's own scroll bar moved: the window moves first when the rows asked for lie outside.
-void TStringGrid::RowBarMoved(int Value) {
-  QScrollBar* Inner = Table->verticalScrollBar();
-  if (Value < Model->WindowFirst() || Value > Model->WindowFirst() + Inner->maximum())
-    MoveRowWindow(Value - Model->WindowRows() / 2);
-  const TSyncing Guard(Syncing);
-  Inner->setValue(Value - Model->WindowFirst());
-}
-
-// Keys move the current cell within the window; one that would reach past it, or to the first
-// or last row, finds the window moved to hold its destination.
-void TStringGrid::CursorAboutToMove(bool ToFirstRow, bool ToLastRow) {
-  if (Model->WindowRows() == Model->BodyRows()) return;
-  const QModelIndex Current = Table->currentIndex();
-  if (ToFirstRow || ToLastRow) {
-    MoveRowWindow(ToFirstRow ? 0 : Model->BodyRows());
-    // The view moves from the current cell, and treats one that left the window as none.
-    if (!Table->currentIndex().isValid() && Current.isValid())
-      Table->selectionModel()->setCurrentIndex(Model->index(0, Current.column()),
-                                               QItemSelectionModel::NoUpdate);
-    return;
-  }
-  if (!Current.isValid()) return;
-  const int Margin = Model->WindowRows() / 4;
-  if (Current.row() < Margin || Current.row() >= Model->WindowRows() - Margin)
-    MoveRowWindow(Model->WindowFirst() + Current.row() - Model->WindowRows() / 2);
-}
-
-void TStringGrid::MoveRowWindow(int NewFirst) {
-  QScrollBar* Inner = Table->verticalScrollBar();
-  const int Top = Model->WindowFirst() + Inner->value();
-  const TSyncing Guard(Syncing);
-  Model->MoveWindow(NewFirst);
-  Inner->setValue(Top - Model->WindowFirst());
 }
 
 int TStringGrid::TopRow() const {
@@ -374,5 +311,5 @@ QTableView* TStringGrid::View() const noexcept {
 }
 
 QScrollBar* TStringGrid::RowScrollBar() const noexcept {
-  return Model->WindowRows() < Model->BodyRows() ? RowBar : Table->verticalScrollBar();
+  return RowScroll->ScrollBar();
 }

@@ -13,6 +13,7 @@ class QScrollBar;
 class QTableView;
 class TGridModel;
 class TGridView;
+class TRowWindow;
 
 // A grid of text cells. Counts say how many columns and rows are shown; the cells' text is
 // kept independently of them (see TCellStore). The first fixed row is drawn as a header that
@@ -121,17 +122,6 @@ class TStringGrid : public QWidget {
   void ApplyHeaders();
   void ColumnResizedByUser(int Section, int NewSize);
   void ColumnBorderDoubleClicked(int Section);
-  void ViewScrolled();
-  void RowBarMoved(int Value);
-  void CursorAboutToMove(bool ToFirstRow, bool ToLastRow);
-  void MoveRowWindow(int NewFirst);
-  // Set while the grid itself moves a scroll bar, so that it does not answer its own move.
-  struct TSyncing {
-    explicit TSyncing(bool& Flag) noexcept : Flag(Flag), Was(Flag) { Flag = true; }
-    ~TSyncing() { Flag = Was; }
-    bool& Flag;
-    bool Was;
-  };
 
   int Cols = 5, Rows = 5, FixedColCount = 1, FixedRowCount = 1;
   int DefaultWidth = 64, DefaultHeight = 24;
@@ -156,10 +146,9 @@ class TStringGrid : public QWidget {
   // Above the view's copy limit in cells even for one column, so that selecting all of a
   // windowed grid is refused for copying as selecting all its rows would be.
   int RowWindowLimit = 1 << 20;
-  bool Syncing = false;
   TGridModel* Model = nullptr;
   TGridView* Table = nullptr;
-  QScrollBar* RowBar = nullptr;
+  std::unique_ptr<TRowWindow> RowScroll;
 };
 
 // Keeps a grid's view from following changes for the life of the lock.
