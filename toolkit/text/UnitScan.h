@@ -5,8 +5,6 @@
 // at a time.
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -85,26 +83,6 @@ inline std::size_t Count(const Unit* First, const Unit* Last, Unit Wanted) noexc
   for (; First != Last; ++First)
     Total += *First == Wanted;
   return Total;
-}
-
-// Whether every byte of [First, First + Count) is printable ASCII (0x20 to 0x7E). Reads no
-// byte outside the run: eight at a time, the last few through a copy.
-inline bool AllPrintableAscii(const char* First, std::size_t Count) noexcept {
-  // A byte below 0x20 borrows into the high bit when 0x20 is taken from it, 0x7F carries
-  // into it when 1 is added, and a byte from 0x80 on has it set. A borrow or carry reaches the
-  // next byte only from a byte that is flagged already.
-  constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
-  const auto Flagged = [](std::uint64_t Bytes) {
-    return ((Bytes - 0x20 * Ones) | Bytes | (Bytes + Ones)) & Highs;
-  };
-  std::uint64_t Bytes;
-  for (; Count >= 8; First += 8, Count -= 8) {
-    std::memcpy(&Bytes, First, 8);
-    if (Flagged(Bytes)) return false;
-  }
-  Bytes = 0x41 * Ones;  // 'A', printable, in the bytes past the run
-  std::memcpy(&Bytes, First, Count);
-  return !Flagged(Bytes);
 }
 
 }  // namespace UnitScan

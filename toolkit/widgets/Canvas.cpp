@@ -96,9 +96,6 @@ TAdvanceWidths::TAdvanceWidths(const QFont& Font) {
   const QFontMetricsF Metrics(Font);
   for (char16_t Unit = 0; Unit < CachedLimit; ++Unit)
     Advances[Unit] = MayCache(Unit) ? FixedAdvance(Metrics, Unit) : Uncached;
-  const auto Printable = Advances.begin() + 0x20, PrintableEnd = Advances.begin() + 0x7F;
-  if (std::find(Printable, PrintableEnd, Uncached) == PrintableEnd)
-    PlainMax = *std::max_element(Printable, PrintableEnd);
   for (char16_t Unit = 0; Unit < Ascii.size(); ++Unit)
     Ascii[Unit] =
         Advances[Unit] == Uncached ? 1 : static_cast<std::uint64_t>(Advances[Unit]) << UncachedBits;
@@ -109,6 +106,38 @@ TAdvanceWidths TAdvanceWidths::LeavingOut(char16_t Unit) const noexcept {
   Result.LeftOut = Unit;
   if (Unit < Ascii.size()) Result.Ascii[Unit] = 0;
   return Result;
+}
+
+void TAdvanceWidths::RowWidths(std::span<const TTextView> Cells, std::span<std::uint64_t> Sums,
+                               std::span<int> Widths) const noexcept {
+  const auto Address = [](const void* Data) { return reinterpret_cast<std::uintptr_t>(Data); };
+  const std::uintptr_t Begin = Address(Cells.front().Data);
+  const std::uintptr_t End = Address(Cells.back().Data) + Cells.back().Units;
+  const bool OneRun = Cells.front().Form == TTextForm::Utf8 && End >= Begin &&
+                      End - Begin <= RowRunLimit && Sums.size() > End - Begin;
+  if (OneRun) {
+    // Sums[I] is the sum of the run's first I bytes: ASCII advances shifted past a count of
+    // uncached characters, a byte from 0x80 on counting as one, as AsciiWidth adds them.
+    const auto* Bytes = static_cast<const unsigned char*>(Cells.front().Data);
+    std::uint64_t Sum = 0;
+    Sums[0] = 0;
+    for (std::size_t At = 0; At < End - Begin; ++At) {
+      Sum += Ascii[Bytes[At] & 0x7F] + (Bytes[At] >> 7);
+      Sums[At + 1] = Sum;
+    }
+  }
+  for (std::size_t Col = 0; Col < Cells.size(); ++Col) {
+    const TTextView& Cell = Cells[Col];
+    const std::uintptr_t From = Address(Cell.Data);
+    if (OneRun && Cell.Form == TTextForm::Utf8 && From >= Begin && From + Cell.Units <= End) {
+      const std::uint64_t Sum = Sums[From + Cell.Units - Begin] - Sums[From - Begin];
+      if ((Sum & UncachedMask) == 0) {
+        Widths[Col] = FromFixed(static_cast<std::int64_t>(Sum >> UncachedBits));
+        continue;
+      }
+    }
+    Widths[Col] = Width(Cell);
+  }
 }
 
 std::int32_t TAdvanceWidths::Advance(char32_t Char) const noexcept {

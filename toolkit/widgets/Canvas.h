@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "toolkit/text/TextBuffer.h"
-#include "toolkit/text/UnitScan.h"
 
 // Widths of texts in one font that are plain sums of cached character advances. Latin up to
 // U+017F is cached from the start. Beyond it, characters are cached a page of 256 at a time,
@@ -31,9 +31,12 @@ class TAdvanceWidths {
   // character of a page not loaded yet, a value for which MissingPage gives that page.
   int Width(TTextView Text) const noexcept;
   static constexpr int MeasureInFull = -1;
-  // Whether Text is sure to be no wider than Width pixels from its length alone: a run of
-  // printable ASCII, whose width is at most its length times the widest such character.
-  bool NoWiderThan(TTextView Text, int Width) const noexcept;
+  // Puts the width of each of Cells into Widths, as Width gives it. Cells of a row of UTF-8
+  // text, lying in order within RowRunLimit units, are summed in one pass over the run, which
+  // spares a loop a cell; Sums must hold RowRunLimit + 1 values.
+  void RowWidths(std::span<const TTextView> Cells, std::span<std::uint64_t> Sums,
+                 std::span<int> Widths) const noexcept;
+  static constexpr std::size_t RowRunLimit = 4096;
   // The page a result of Width asks for, or -1 when it asks for none.
   static int MissingPage(int Result) noexcept { return Result <= -2 ? -2 - Result : -1; }
 
@@ -59,8 +62,7 @@ class TAdvanceWidths {
     return static_cast<int>((Width64 + 63) / 64);
   }
 
-  int LeftOut = -1;            // none when negative
-  std::int64_t PlainMax = -1;  // the widest printable ASCII advance; none when one is uncached
+  int LeftOut = -1;                                     // none when negative
   std::array<std::int32_t, CachedLimit> Advances{};     // in 1/64 pixel, or Uncached
   std::array<std::uint64_t, 128> Ascii{};               // shifted advances; 0 for the one left out
   std::array<std::shared_ptr<const TPage>, 256> Pages;  // of U+0000 to U+FFFF, once loaded
@@ -108,14 +110,6 @@ class TCanvas {
 inline int TAdvanceWidths::Width(TTextView Text) const noexcept {
   const int Width = AsciiWidth(Text);
   return Width >= 0 ? Width : GeneralWidth(Text);
-}
-
-inline bool TAdvanceWidths::NoWiderThan(TTextView Text, int Width) const noexcept {
-  // The bound first: it costs nothing, and most cells of a long column fail it.
-  if (PlainMax < 0 || Text.Form != TTextForm::Utf8 ||
-      FromFixed(static_cast<std::int64_t>(Text.Units) * PlainMax) > Width)
-    return false;
-  return UnitScan::AllPrintableAscii(static_cast<const char*>(Text.Data), Text.Units);
 }
 
 inline int TAdvanceWidths::AsciiWidth(TTextView Text) const noexcept {

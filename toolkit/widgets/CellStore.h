@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +26,14 @@ class TCellStore {
   // LeftOut is given. Threads may visit at once. Throws std::bad_alloc.
   template <typename Visitor>
   void ForEachCell(int Cols, int FirstRow, int LastRow, Visitor&& Visit) const;
+  // Whether some cell was written one at a time rather than loaded.
+  bool HasWrittenCells() const noexcept { return !Written.empty(); }
+  // Calls Visit(Row, Cells, LeftOut) for the loaded rows from FirstRow to before LastRow that
+  // have cells, in the order they lie in memory: Cells are the views of the row's cells in
+  // columns below Cols, from column 0 on, each less every unit equal to LeftOut. Cells written
+  // one at a time are not among them. Threads may visit at once. Throws std::bad_alloc.
+  template <typename Visitor>
+  void ForEachLoadedRow(int Cols, int FirstRow, int LastRow, Visitor&& Visit) const;
   // The unit that loaded cells hold in their views but not in their text, if any.
   std::optional<char16_t> LeftOut() const noexcept {
     return Source ? Source->LeftOut() : std::nullopt;
@@ -51,45 +60,56 @@ class TCellStore {
 };
 
 template <typename Visitor>
+void TCellStore::ForEachLoadedRow(int Cols, int FirstRow, int LastRow, Visitor&& Visit) const {
+  if (!Source || Cols <= 0) return;
+  const int SourceEnd =
+      SourceRow + static_cast<int>(std::min<std::size_t>(
+                      Source->Rows(), static_cast<std::size_t>(INT_MAX - SourceRow)));
+  const int First = std::max(FirstRow, SourceRow), Last = std::min(LastRow, SourceEnd);
+  if (First >= Last) return;
+  std::vector<TTextView> Cells(static_cast<std::size_t>(Cols));
+  // One call a row rather than a cell: the visitor's own loop runs inline.
+  struct TCells final : TRowVisitor {
+    TCells(const std::vector<TTextView>& Views, int Offset, std::optional<char16_t> Unit,
+           Visitor& Visit)
+        : Views(Views), Offset(Offset), Unit(Unit), Visit(Visit) {}
+    void Row(std::size_t Row, std::size_t Count) override {
+      Visit(static_cast<int>(Row) + Offset, std::span<const TTextView>(Views.data(), Count), Unit);
+    }
+    const std::vector<TTextView>& Views;
+    int Offset;
+    std::optional<char16_t> Unit;
+    Visitor& Visit;
+  } Each(Cells, SourceRow, Source->LeftOut(), Visit);
+  Source->ForEachRow(static_cast<std::size_t>(First - SourceRow),
+                     static_cast<std::size_t>(Last - SourceRow), Cells, Each);
+}
+
+template <typename Visitor>
 void TCellStore::ForEachCell(int Cols, int FirstRow, int LastRow, Visitor&& Visit) const {
-  const std::optional<char16_t> Unit = LeftOut();
   FirstRow = std::max(FirstRow, 0);
   if (LastRow <= FirstRow || Cols <= 0) return;
-  // The loaded rows in range, each asked for its cells once.
+  if (Written.empty()) {
+    ForEachLoadedRow(Cols, FirstRow, LastRow,
+                     [&](int Row, std::span<const TTextView> Cells, std::optional<char16_t> Unit) {
+                       for (std::size_t Col = 0; Col < Cells.size(); ++Col)
+                         Visit(static_cast<int>(Col), Row, Cells[Col], Unit);
+                     });
+    return;
+  }
+  // Hand-written cells are few and have no order; look every cell up.
+  const std::optional<char16_t> Unit = LeftOut();
   const int SourceEnd =
       Source ? SourceRow + static_cast<int>(std::min<std::size_t>(
                                Source->Rows(), static_cast<std::size_t>(INT_MAX - SourceRow)))
              : SourceRow;
   std::vector<TTextView> Cells;
   if (Source) Cells.resize(static_cast<std::size_t>(Cols));
-  const auto LoadedRow = [&](int Row) -> std::size_t {
-    if (Row < SourceRow || Row >= SourceEnd) return 0;
-    return Source->RowCells(static_cast<std::size_t>(Row - SourceRow), Cells);
-  };
-  if (Written.empty()) {
-    const int First = std::max(FirstRow, SourceRow), Last = std::min(LastRow, SourceEnd);
-    if (First >= Last) return;
-    // One call a row rather than a cell: the visitor's own loop runs inline.
-    struct TCells final : TRowVisitor {
-      TCells(const std::vector<TTextView>& Views, int Offset, std::optional<char16_t> Unit,
-             Visitor& Visit)
-          : Views(Views), Offset(Offset), Unit(Unit), Visit(Visit) {}
-      void Row(std::size_t Row, std::size_t Count) override {
-        for (std::size_t Col = 0; Col < Count; ++Col)
-          Visit(static_cast<int>(Col), static_cast<int>(Row) + Offset, Views[Col], Unit);
-      }
-      const std::vector<TTextView>& Views;
-      int Offset;
-      std::optional<char16_t> Unit;
-      Visitor& Visit;
-    } Each(Cells, SourceRow, Unit, Visit);
-    Source->ForEachRow(static_cast<std::size_t>(First - SourceRow),
-                       static_cast<std::size_t>(Last - SourceRow), Cells, Each);
-    return;
-  }
-  // Hand-written cells are few and have no order; look every cell up.
   for (int Row = FirstRow; Row < LastRow; ++Row) {
-    const std::size_t Count = LoadedRow(Row);
+    const std::size_t Count =
+        Row < SourceRow || Row >= SourceEnd
+            ? 0
+            : Source->RowCells(static_cast<std::size_t>(Row - SourceRow), Cells);
     for (int Col = 0; Col < Cols; ++Col) {
       const auto Found = Written.find(Key(Col, Row));
       if (Found != Written.end())

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstdint>
+#include <span>
 
 #include "toolkit/text/Parallel.h"
 #include "toolkit/widgets/Canvas.h"
@@ -48,25 +50,38 @@ void Defer(std::vector<TRun>& Runs, int Row) {
 // Measures the share's rows chunk by chunk until they are done or a chunk met missing pages.
 void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Plain,
                     const TAdvanceWidths& LeavingOut, TShare& Share) {
+  const auto Take = [&](int Col, int Row, int Width) {
+    if (Width >= 0) {
+      int& Widest = Share.Widest[static_cast<std::size_t>(Col)];
+      Widest = std::max(Widest, Width);
+    } else if (const int Page = TAdvanceWidths::MissingPage(Width); Page >= 0) {
+      Share.Missing.set(static_cast<std::size_t>(Page));
+    } else {
+      Defer(Share.InFull, Row);
+    }
+  };
+  std::vector<std::uint64_t> Sums(TAdvanceWidths::RowRunLimit + 1);
+  std::vector<int> Widths(static_cast<std::size_t>(Cols));
   while (Share.Next < Share.End) {
     const int ChunkEnd =
         Share.End - Share.Next > RowsPerChunk ? Share.Next + RowsPerChunk : Share.End;
     const std::size_t Deferred = Share.InFull.size();
-    Store.ForEachCell(Cols, Share.Next, ChunkEnd,
-                      [&](int Col, int Row, TTextView Text, std::optional<char16_t> LeftOut) {
-                        const TAdvanceWidths& Widths = LeftOut ? LeavingOut : Plain;
-                        int& Widest = Share.Widest[static_cast<std::size_t>(Col)];
-                        // Once a column's widest is known, most cells are too short to beat it.
-                        if (Widths.NoWiderThan(Text, Widest)) return;
-                        const int Width = Widths.Width(Text);
-                        if (Width >= 0) {
-                          Widest = std::max(Widest, Width);
-                        } else if (const int Page = TAdvanceWidths::MissingPage(Width); Page >= 0) {
-                          Share.Missing.set(static_cast<std::size_t>(Page));
-                        } else {
-                          Defer(Share.InFull, Row);
-                        }
-                      });
+    if (!Store.HasWrittenCells()) {
+      // A row's cells lie in order in its line: one pass over the line measures them all.
+      Store.ForEachLoadedRow(
+          Cols, Share.Next, ChunkEnd,
+          [&](int Row, std::span<const TTextView> Cells, std::optional<char16_t> LeftOut) {
+            const std::span<int> Measured(Widths.data(), Cells.size());
+            (LeftOut ? LeavingOut : Plain).RowWidths(Cells, Sums, Measured);
+            for (std::size_t Col = 0; Col < Cells.size(); ++Col)
+              Take(static_cast<int>(Col), Row, Measured[Col]);
+          });
+    } else {
+      Store.ForEachCell(Cols, Share.Next, ChunkEnd,
+                        [&](int Col, int Row, TTextView Text, std::optional<char16_t> LeftOut) {
+                          Take(Col, Row, (LeftOut ? LeavingOut : Plain).Width(Text));
+                        });
+    }
     if (Share.Missing.any()) {
       Share.InFull.resize(Deferred);  // the chunk is measured again
       return;
