@@ -163,6 +163,12 @@ TEST_F(GridInput, RowsBeyondTheWindowAreReachedByKeysAndTheScrollBar) {
   EXPECT_EQ(View->indexAt(QPoint(5, 2)).data().toString(), "c0r501");
   Bar->setValue(Bar->maximum());
   EXPECT_EQ(Grid.TopRow() + Grid.VisibleRowCount(), 1000);
+  // Keys move on from the current cell, though the window left it behind.
+  QTest::keyClick(View, Qt::Key_Down);
+  EXPECT_EQ(Grid.Row(), 2);
+  EXPECT_EQ(CurrentText(), "c0r2");
+  EXPECT_LE(Grid.TopRow(), 2);
+  Bar->setValue(Bar->maximum());
   // The wheel scrolls the view itself; the grid's bar follows it.
   View->verticalScrollBar()->setValue(0);
   EXPECT_EQ(Bar->value(), Grid.TopRow() - 1);

@@ -42,6 +42,7 @@ QScrollBar* TRowWindow::ScrollBar() const noexcept {
 }
 
 void TRowWindow::Published() {
+  CurrentRow = CurrentCol = -1;
   View.setVerticalScrollBarPolicy(Windowed() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
   RowBar->setVisible(Windowed());
   ViewScrolled();
@@ -78,6 +79,12 @@ void TRowWindow::BarMoved(int Value) {
 // or last row, finds the window moved to hold its destination.
 void TRowWindow::CursorAboutToMove(bool ToFirstRow, bool ToLastRow) {
   if (!Windowed()) return;
+  if (!View.currentIndex().isValid() && CurrentRow >= 0) {
+    // The current cell was scrolled out of the window: bring it back, as the key starts there.
+    MoveTo(CurrentRow - Model.WindowRows() / 2);
+    View.selectionModel()->setCurrentIndex(
+        Model.index(CurrentRow - Model.WindowFirst(), CurrentCol), QItemSelectionModel::NoUpdate);
+  }
   const QModelIndex Current = View.currentIndex();
   if (ToFirstRow || ToLastRow) {
     MoveTo(ToFirstRow ? 0 : Model.BodyRows());
@@ -96,6 +103,10 @@ void TRowWindow::CursorAboutToMove(bool ToFirstRow, bool ToLastRow) {
 void TRowWindow::MoveTo(int NewFirst) {
   QScrollBar* Inner = View.verticalScrollBar();
   const int Top = Model.WindowFirst() + Inner->value();
+  if (const QModelIndex Current = View.currentIndex(); Current.isValid()) {
+    CurrentRow = Model.WindowFirst() + Current.row();
+    CurrentCol = Current.column();
+  }
   const TSetFor Quiet(Syncing);
   Model.MoveWindow(NewFirst);
   Inner->setValue(Top - Model.WindowFirst());

@@ -34,4 +34,7 @@ class TRowWindow : public QObject {
   TGridView& View;
   QScrollBar* RowBar;
   bool Syncing = false;  // while moving a bar itself, so as not to answer its own move
+  // The current cell as a body row and a column, kept when the window moves away from it, so
+  // that the next key moves from it rather than from nowhere; -1 when there is none.
+  int CurrentRow = -1, CurrentCol = -1;
 };
