@@ -113,8 +113,11 @@ void TAdvanceWidths::RowWidths(std::span<const TTextView> Cells, std::span<std::
   const auto Address = [](const void* Data) { return reinterpret_cast<std::uintptr_t>(Data); };
   const std::uintptr_t Begin = Address(Cells.front().Data);
   const std::uintptr_t End = Address(Cells.back().Data) + Cells.back().Units;
-  const bool OneRun = Cells.front().Form == TTextForm::Utf8 && End >= Begin &&
-                      End - Begin <= RowRunLimit && Sums.size() > End - Begin;
+  // With fewer cells than this a row, measuring each alone costs less than the pass's
+  // bookkeeping (measured on a file of "1,2" lines).
+  constexpr std::size_t LeastCells = 4;
+  const bool OneRun = Cells.size() >= LeastCells && Cells.front().Form == TTextForm::Utf8 &&
+                      End >= Begin && End - Begin <= RowRunLimit && Sums.size() > End - Begin;
   if (OneRun) {
     // Sums[I] is the sum of the run's first I bytes: ASCII advances shifted past a count of
     // uncached characters, a byte from 0x80 on counting as one, as AsciiWidth adds them.

@@ -31,9 +31,9 @@ class TAdvanceWidths {
   // character of a page not loaded yet, a value for which MissingPage gives that page.
   int Width(TTextView Text) const noexcept;
   static constexpr int MeasureInFull = -1;
-  // Puts the width of each of Cells into Widths, as Width gives it. Cells of a row of UTF-8
-  // text, lying in order within RowRunLimit units, are summed in one pass over the run, which
-  // spares a loop a cell; Sums must hold RowRunLimit + 1 values.
+  // Puts the width of each of Cells into Widths, as Width gives it. A row of several cells of
+  // UTF-8 text, lying in order within RowRunLimit units, is summed in one pass over the run,
+  // which spares a loop a cell; Sums must hold RowRunLimit + 1 values.
   void RowWidths(std::span<const TTextView> Cells, std::span<std::uint64_t> Sums,
                  std::span<int> Widths) const noexcept;
   static constexpr std::size_t RowRunLimit = 4096;

@@ -48,6 +48,12 @@ class TCellStore {
 
  private:
   [[noreturn]] static void RefuseIndex(int Col, int Row);
+  // The grid row after the last loaded one; rows are counted in int.
+  int SourceEnd() const noexcept {
+    return Source ? SourceRow + static_cast<int>(std::min<std::size_t>(
+                                    Source->Rows(), static_cast<std::size_t>(INT_MAX - SourceRow)))
+                  : SourceRow;
+  }
   static std::uint64_t Key(int Col, int Row) noexcept {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(Col)) << 32) |
            static_cast<std::uint32_t>(Row);
@@ -62,10 +68,7 @@ class TCellStore {
 template <typename Visitor>
 void TCellStore::ForEachLoadedRow(int Cols, int FirstRow, int LastRow, Visitor&& Visit) const {
   if (!Source || Cols <= 0) return;
-  const int SourceEnd =
-      SourceRow + static_cast<int>(std::min<std::size_t>(
-                      Source->Rows(), static_cast<std::size_t>(INT_MAX - SourceRow)));
-  const int First = std::max(FirstRow, SourceRow), Last = std::min(LastRow, SourceEnd);
+  const int First = std::max(FirstRow, SourceRow), Last = std::min(LastRow, SourceEnd());
   if (First >= Last) return;
   std::vector<TTextView> Cells(static_cast<std::size_t>(Cols));
   // One call a row rather than a cell: the visitor's own loop runs inline.
@@ -99,15 +102,12 @@ void TCellStore::ForEachCell(int Cols, int FirstRow, int LastRow, Visitor&& Visi
   }
   // Hand-written cells are few and have no order; look every cell up.
   const std::optional<char16_t> Unit = LeftOut();
-  const int SourceEnd =
-      Source ? SourceRow + static_cast<int>(std::min<std::size_t>(
-                               Source->Rows(), static_cast<std::size_t>(INT_MAX - SourceRow)))
-             : SourceRow;
+  const int LoadedEnd = SourceEnd();
   std::vector<TTextView> Cells;
   if (Source) Cells.resize(static_cast<std::size_t>(Cols));
   for (int Row = FirstRow; Row < LastRow; ++Row) {
     const std::size_t Count =
-        Row < SourceRow || Row >= SourceEnd
+        Row < SourceRow || Row >= LoadedEnd
             ? 0
             : Source->RowCells(static_cast<std::size_t>(Row - SourceRow), Cells);
     for (int Col = 0; Col < Cols; ++Col) {

@@ -49,12 +49,12 @@ bool TGridModel::IsCell(const QModelIndex& Index) const {
 
 QVariant TGridModel::data(const QModelIndex& Index, int Role) const {
   if (!IsCell(Index) || (Role != Qt::DisplayRole && Role != Qt::EditRole)) return {};
-  return Grid.Store.Cell(Index.column() + HeaderCol, Index.row() + First + HeaderRow);
+  return Grid.Store.Cell(Index.column() + HeaderCol, GridRow(Index.row()));
 }
 
 bool TGridModel::setData(const QModelIndex& Index, const QVariant& Value, int Role) {
   if (Role != Qt::EditRole || !Grid.EditingAllowed || !IsCell(Index)) return false;
-  Grid.Store.SetCell(Index.column() + HeaderCol, Index.row() + First + HeaderRow, Value.toString());
+  Grid.Store.SetCell(Index.column() + HeaderCol, GridRow(Index.row()), Value.toString());
   emit dataChanged(Index, Index, {Qt::DisplayRole, Qt::EditRole});
   return true;
 }
@@ -63,8 +63,7 @@ QVariant TGridModel::headerData(int Section, Qt::Orientation Orientation, int Ro
   if (Role != Qt::DisplayRole || Section < 0) return {};
   if (Orientation == Qt::Horizontal)
     return Section < Cols && HeaderRow ? Grid.Store.Cell(Section + HeaderCol, 0) : QVariant();
-  return Section < Window && HeaderCol ? Grid.Store.Cell(0, Section + First + HeaderRow)
-                                       : QVariant();
+  return Section < Window && HeaderCol ? Grid.Store.Cell(0, GridRow(Section)) : QVariant();
 }
 
 Qt::ItemFlags TGridModel::flags(const QModelIndex& Index) const {

@@ -25,6 +25,10 @@ class TGridModel : public QAbstractTableModel {
   // The body row that is model row 0, and how many rows the window holds.
   int WindowFirst() const noexcept { return First; }
   int WindowRows() const noexcept { return Window; }
+  // The grid row of model row Row, and the model row of grid row Row: below 0 for the header
+  // rows and the rows before the window, WindowRows() or more for those after it.
+  int GridRow(int Row) const noexcept { return Row + First + HeaderRow; }
+  int ModelRow(int Row) const noexcept { return Row < HeaderRow ? -1 : Row - HeaderRow - First; }
   // Moves the window to start at body row NewFirst, kept within the rows. The current cell
   // and selected ones stay on their cells while those stay within the window.
   void MoveWindow(int NewFirst);

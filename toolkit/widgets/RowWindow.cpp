@@ -1,26 +1,10 @@
 #include "toolkit/widgets/RowWindow.h"
 
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include "toolkit/widgets/GridModel.h"
 #include "toolkit/widgets/GridView.h"
-
-namespace {
-
-// Sets a flag for its lifetime and puts the flag back as it was.
-class TSetFor {
- public:
-  explicit TSetFor(bool& Flag) noexcept : Flag(Flag), Was(Flag) { Flag = true; }
-  ~TSetFor() { Flag = Was; }
-  TSetFor(const TSetFor&) = delete;
-  TSetFor& operator=(const TSetFor&) = delete;
-
- private:
-  bool& Flag;
-  bool Was;
-};
-
-}  // namespace
 
 TRowWindow::TRowWindow(TGridModel& Model, TGridView& View, QWidget& Owner)
     : Model(Model), View(View), RowBar(new QScrollBar(Qt::Vertical, &Owner)) {
@@ -71,7 +55,7 @@ void TRowWindow::BarMoved(int Value) {
   QScrollBar* Inner = View.verticalScrollBar();
   if (Value < Model.WindowFirst() || Value > Model.WindowFirst() + Inner->maximum())
     MoveTo(Value - Model.WindowRows() / 2);
-  const TSetFor Quiet(Syncing);
+  const QScopedValueRollback Quiet(Syncing, true);
   Inner->setValue(Value - Model.WindowFirst());
 }
 
@@ -107,7 +91,7 @@ void TRowWindow::MoveTo(int NewFirst) {
     CurrentRow = Model.WindowFirst() + Current.row();
     CurrentCol = Current.column();
   }
-  const TSetFor Quiet(Syncing);
+  const QScopedValueRollback Quiet(Syncing, true);
   Model.MoveWindow(NewFirst);
   Inner->setValue(Top - Model.WindowFirst());
 }

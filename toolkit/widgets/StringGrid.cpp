@@ -118,11 +118,9 @@ void TStringGrid::SetCells(int Col, int Row, const QString& Text) {
     return;
   }
   const int ViewCol = Col - Model->HeaderCols();
-  const int ViewRow =
-      Row < Model->HeaderRows() ? -1 : Row - Model->HeaderRows() - Model->WindowFirst();
+  const int ViewRow = Model->ModelRow(Row);
   if (Col < Cols && Row < Rows && ViewRow < Model->WindowRows()) {
-    if (ViewRow < 0 && Row < Model->HeaderRows())
-      emit Model->headerDataChanged(Qt::Horizontal, ViewCol, ViewCol);
+    if (Row < Model->HeaderRows()) emit Model->headerDataChanged(Qt::Horizontal, ViewCol, ViewCol);
     if (ViewCol < 0 && ViewRow >= 0) emit Model->headerDataChanged(Qt::Vertical, ViewRow, ViewRow);
     if (ViewRow >= 0 && ViewCol >= 0) {
       const QModelIndex Index = Model->index(ViewRow, ViewCol);
@@ -243,7 +241,7 @@ void TStringGrid::SetRowWindow(int Rows) {
 
 int TStringGrid::TopRow() const {
   const int Row = Table->rowAt(0);
-  return Model->HeaderRows() + Model->WindowFirst() + std::max(Row, 0);
+  return Model->GridRow(std::max(Row, 0));
 }
 
 int TStringGrid::VisibleRowCount() const {
@@ -256,8 +254,7 @@ int TStringGrid::VisibleRowCount() const {
 
 int TStringGrid::Row() const {
   const QModelIndex Current = Table->currentIndex();
-  return Current.isValid() ? Model->HeaderRows() + Model->WindowFirst() + Current.row()
-                           : FixedRowCount;
+  return Current.isValid() ? Model->GridRow(Current.row()) : FixedRowCount;
 }
 
 void TStringGrid::ApplyHeaders() {
