@@ -92,6 +92,12 @@ TEST(TextLines, AnyLineIsFoundAcrossBlocksInBothForms) {
   ExpectSameLines(MixedText<char16_t>(7, 2));
 }
 
+// Every unit a break: as many breaks in a block as it has units, which counting must hold.
+TEST(TextLines, BlocksOfNothingButBreaks) {
+  ExpectSameLines(std::string(3 * TTextLines::BlockUnits + 7, '\n'));
+  ExpectSameLines(std::u16string(2 * TTextLines::BlockUnits + 3, u'\r'));
+}
+
 TEST(TextLines, NulInALaterBlockEndsTheText) {
   std::string Text = MixedText<char>(6, 3);
   Text[4 * TTextLines::BlockUnits + 100] = '\0';

@@ -28,22 +28,31 @@ struct TGroupBits {
   unsigned Breaks = 0, Nuls = 0;
 };
 
+#if defined(ZELK_SSE2)
+// The group of units from At as lanes: all ones in each byte of a unit that ends a break, or
+// of a NUL. The units one further on tell which CRs an LF follows; both loads stay within the
+// read-ahead that the text keeps past its end.
+template <typename Unit>
+void GroupLanes(const Unit* At, __m128i& Breaks, __m128i& Nuls) noexcept {
+  using UnitScan::Equal;
+  const __m128i Here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
+  const __m128i Next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At + 1));
+  const __m128i Lf = UnitScan::Splat(Unit('\n')), Cr = UnitScan::Splat(Unit('\r'));
+  Breaks =
+      _mm_or_si128(Equal(At, Here, Lf), _mm_andnot_si128(Equal(At, Next, Lf), Equal(At, Here, Cr)));
+  Nuls = Equal(At, Here, _mm_setzero_si128());
+}
+#endif
+
 template <typename Unit>
 TGroupBits GroupBits(const Unit* At, std::size_t Left, bool EndsText) noexcept {
   TGroupBits Bits;
 #if defined(ZELK_SSE2)
-  using UnitScan::Equal;
   constexpr unsigned UnitBits = sizeof(Unit) == 1 ? 0xFFFFu : 0x5555u;
-  // The units one further on tell which CRs an LF follows; both loads stay within the
-  // read-ahead that the text keeps past its end.
-  const __m128i Here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
-  const __m128i Next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At + 1));
-  const __m128i Lf = UnitScan::Splat(Unit('\n')), Cr = UnitScan::Splat(Unit('\r'));
-  const __m128i Breaks =
-      _mm_or_si128(Equal(At, Here, Lf), _mm_andnot_si128(Equal(At, Next, Lf), Equal(At, Here, Cr)));
+  __m128i Breaks, Nuls;
+  GroupLanes(At, Breaks, Nuls);
   Bits.Breaks = static_cast<unsigned>(_mm_movemask_epi8(Breaks)) & UnitBits;
-  Bits.Nuls =
-      static_cast<unsigned>(_mm_movemask_epi8(Equal(At, Here, _mm_setzero_si128()))) & UnitBits;
+  Bits.Nuls = static_cast<unsigned>(_mm_movemask_epi8(Nuls)) & UnitBits;
 #else
   for (std::size_t Index = 0; Index < Left; ++Index) {
     const unsigned Bit = 1u << (Index * sizeof(Unit));
@@ -65,7 +74,31 @@ TGroupBits GroupBits(const Unit* At, std::size_t Left, bool EndsText) noexcept {
 template <typename Unit>
 TBreakCount CountBreaks(const Unit* First, const Unit* Last, const Unit* End) noexcept {
   TBreakCount Count;
-  for (const Unit* At = First; At < Last; At += PerGroup<Unit>) {
+  const Unit* At = First;
+#if defined(ZELK_SSE2)
+  // Groups with more text after them are counted in byte lanes, each break adding one to each
+  // of its unit's bytes, and the lanes are summed before 256 groups could overflow them. A
+  // group with a NUL, and the last, are left to the loop below.
+  __m128i Lanes = _mm_setzero_si128();
+  unsigned InLanes = 0;
+  const auto SumLanes = [&] {
+    const __m128i Halves = _mm_sad_epu8(Lanes, _mm_setzero_si128());
+    Count.Breaks += static_cast<std::uint64_t>(_mm_cvtsi128_si32(Halves) +
+                                               _mm_cvtsi128_si32(_mm_srli_si128(Halves, 8))) /
+                    sizeof(Unit);
+    Lanes = _mm_setzero_si128();
+    InLanes = 0;
+  };
+  for (; static_cast<std::size_t>(Last - At) > PerGroup<Unit>; At += PerGroup<Unit>) {
+    __m128i Breaks, Nuls;
+    GroupLanes(At, Breaks, Nuls);
+    if (_mm_movemask_epi8(Nuls) != 0) break;
+    Lanes = _mm_sub_epi8(Lanes, Breaks);
+    if (++InLanes == 255) SumLanes();
+  }
+  SumLanes();
+#endif
+  for (; At < Last; At += PerGroup<Unit>) {
     const std::size_t Left =
         std::min<std::size_t>(PerGroup<Unit>, static_cast<std::size_t>(Last - At));
     const TGroupBits Bits = GroupBits(At, Left, At + Left == End);

@@ -96,15 +96,16 @@ TAdvanceWidths::TAdvanceWidths(const QFont& Font) {
   const QFontMetricsF Metrics(Font);
   for (char16_t Unit = 0; Unit < CachedLimit; ++Unit)
     Advances[Unit] = MayCache(Unit) ? FixedAdvance(Metrics, Unit) : Uncached;
-  for (char16_t Unit = 0; Unit < Ascii.size(); ++Unit)
-    Ascii[Unit] =
-        Advances[Unit] == Uncached ? 1 : static_cast<std::uint64_t>(Advances[Unit]) << UncachedBits;
+  for (char16_t Unit = 0; Unit < ByteSums.size(); ++Unit)
+    ByteSums[Unit] = Unit >= 0x80 || Advances[Unit] == Uncached
+                         ? 1
+                         : static_cast<std::uint64_t>(Advances[Unit]) << UncachedBits;
 }
 
 TAdvanceWidths TAdvanceWidths::LeavingOut(char16_t Unit) const noexcept {
   TAdvanceWidths Result = *this;
   Result.LeftOut = Unit;
-  if (Unit < Ascii.size()) Result.Ascii[Unit] = 0;
+  if (Unit < 0x80) Result.ByteSums[Unit] = 0;
   return Result;
 }
 
@@ -119,14 +120,28 @@ void TAdvanceWidths::RowWidths(std::span<const TTextView> Cells, std::span<std::
   const bool OneRun = Cells.size() >= LeastCells && Cells.front().Form == TTextForm::Utf8 &&
                       End >= Begin && End - Begin <= RowRunLimit && Sums.size() > End - Begin;
   if (OneRun) {
-    // Sums[I] is the sum of the run's first I bytes: ASCII advances shifted past a count of
-    // uncached characters, a byte from 0x80 on counting as one, as AsciiWidth adds them.
+    // Sums[I] is the sum of ByteSums over the run's first I bytes. Four bytes a step, with
+    // the second pair's sums built on the first pair's total, so that each step waits on
+    // two additions rather than four.
     const auto* Bytes = static_cast<const unsigned char*>(Cells.front().Data);
+    const std::size_t Length = End - Begin;
+    std::uint64_t* const Out = Sums.data();
     std::uint64_t Sum = 0;
-    Sums[0] = 0;
-    for (std::size_t At = 0; At < End - Begin; ++At) {
-      Sum += Ascii[Bytes[At] & 0x7F] + (Bytes[At] >> 7);
-      Sums[At + 1] = Sum;
+    Out[0] = 0;
+    std::size_t At = 0;
+    for (; At + 4 <= Length; At += 4) {
+      const std::uint64_t A = ByteSums[Bytes[At]], B = ByteSums[Bytes[At + 1]];
+      const std::uint64_t C = ByteSums[Bytes[At + 2]], D = ByteSums[Bytes[At + 3]];
+      const std::uint64_t Half = Sum + (A + B);
+      Out[At + 1] = Sum + A;
+      Out[At + 2] = Half;
+      Out[At + 3] = Half + C;
+      Sum = Half + (C + D);
+      Out[At + 4] = Sum;
+    }
+    for (; At < Length; ++At) {
+      Sum += ByteSums[Bytes[At]];
+      Out[At + 1] = Sum;
     }
   }
   for (std::size_t Col = 0; Col < Cells.size(); ++Col) {

@@ -62,9 +62,11 @@ class TAdvanceWidths {
     return static_cast<int>((Width64 + 63) / 64);
   }
 
-  int LeftOut = -1;                                     // none when negative
-  std::array<std::int32_t, CachedLimit> Advances{};     // in 1/64 pixel, or Uncached
-  std::array<std::uint64_t, 128> Ascii{};               // shifted advances; 0 for the one left out
+  int LeftOut = -1;                                  // none when negative
+  std::array<std::int32_t, CachedLimit> Advances{};  // in 1/64 pixel, or Uncached
+  // For each byte value: an ASCII character's advance shifted past the count of uncached
+  // characters, 0 for the one left out; every other byte counts one uncached character.
+  std::array<std::uint64_t, 256> ByteSums{};
   std::array<std::shared_ptr<const TPage>, 256> Pages;  // of U+0000 to U+FFFF, once loaded
 };
 
@@ -119,7 +121,7 @@ inline int TAdvanceWidths::AsciiWidth(TTextView Text) const noexcept {
   const auto AddAll = [&](const auto* Unit, const auto* Last) {
     for (; Unit != Last; ++Unit) {
       Seen |= *Unit;
-      Sum += Ascii[*Unit & 0x7F];
+      Sum += ByteSums[*Unit & 0xFF];
     }
   };
   if (Text.Form == TTextForm::Utf8) {
