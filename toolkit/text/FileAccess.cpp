@@ -1,4 +1,4 @@
-// One of the two places that talk to the operating system: file reading.
+// One of the places that talk to the operating system: file reading.
 
 #include "toolkit/text/FileAccess.h"
 
@@ -21,6 +21,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <optional>
+
+#include "toolkit/text/LeasedFile.h"
 #endif
 
 namespace {
@@ -202,6 +205,10 @@ TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
     if (fstat(Descriptor, &Before) != 0) throw EFileOpenError(FileName, SystemMessage(errno));
     if (S_ISDIR(Before.st_mode)) throw EFileOpenError(FileName, SystemMessage(EISDIR));
     if (!S_ISREG(Before.st_mode)) throw EFileOpenError(FileName, NotRegularFile);
+    if (Attempt == 1) {
+      if (std::optional<TFileBytes> Shown = TLeasedFiles::Map(Descriptor, Slack))
+        return std::move(*Shown);
+    }
 
     // Past its size, a file is read only far enough to see that it grew, which makes the read
     // start again; chasing a writer that never stops would never end. Files that report no

@@ -1,4 +1,4 @@
-// One of the two places that talk to the operating system: large allocations.
+// One of the places that talk to the operating system: large allocations.
 
 #include "toolkit/text/LargeBlock.h"
 
@@ -17,6 +17,8 @@
 #include <windows.h>
 #else
 #include <sys/mman.h>
+
+#include "toolkit/text/LeasedFile.h"
 #endif
 
 namespace {
@@ -34,6 +36,12 @@ TLargeBlock::TLargeBlock(std::size_t Size)
   if (!Data) throw std::bad_alloc();
 }
 TLargeBlock::~TLargeBlock() {
+#if !defined(_WIN32)
+  if (Lease >= 0) {
+    TLeasedFiles::Release(Data, Bytes, Lease);
+    return;
+  }
+#endif
   std::free(Data);
 }
 
@@ -61,7 +69,10 @@ TLargeBlock::TLargeBlock(std::size_t Size) : Bytes(Size) {
 #endif
 }
 TLargeBlock::~TLargeBlock() {
-  if (Data) munmap(Data, Bytes);
+  if (Lease >= 0)
+    TLeasedFiles::Release(Data, Bytes, Lease);
+  else if (Data)
+    munmap(Data, Bytes);
 }
 
 #endif
