@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "toolkit/text/Parallel.h"
+
 namespace {
 
 // An address range of a mapped file, for the bus-error handler, which may take no lock.
@@ -84,6 +86,25 @@ void OnBusError(int, siginfo_t* Info, void*) {
   sigaction(SIGBUS, &EarlierBusAction, nullptr);
 }
 
+// The other program waits for the copy, which is mostly fresh pages: huge ones, faulted in
+// on every core.
+void CopyOnAllCores(void* To, const void* From, std::size_t Bytes) noexcept {
+#if defined(MADV_HUGEPAGE)
+  madvise(To, Bytes, MADV_HUGEPAGE);
+#endif
+  const auto Share = [&](std::size_t Shares, std::size_t Index) {
+    const std::size_t Start = Parallel::ShareStart(Bytes, Shares, Index);
+    std::memcpy(static_cast<char*>(To) + Start, static_cast<const char*>(From) + Start,
+                Parallel::ShareStart(Bytes, Shares, Index + 1) - Start);
+  };
+  try {
+    const std::size_t Shares = Parallel::SharesFor(Bytes, Parallel::BytesPerShare);
+    Parallel::ForEachShare(Shares, [&](std::size_t Index) { Share(Shares, Index); });
+  } catch (...) {
+    Share(1, 0);
+  }
+}
+
 void Forget(THeld& File) {
   if (!File.Range) return;
   File.Range->End.store(0, std::memory_order_release);
@@ -101,7 +122,7 @@ void LetWaitingWritersGo() {
     void* const Copy =
         mmap(nullptr, File.Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (Copy == MAP_FAILED) continue;
-    std::memcpy(Copy, File.Data, File.Bytes);
+    CopyOnAllCores(Copy, File.Data, File.Bytes);
     if (mprotect(Copy, File.Bytes, PROT_READ) != 0 ||
         mremap(Copy, File.Bytes, File.Bytes, MREMAP_MAYMOVE | MREMAP_FIXED, File.Data) ==
             MAP_FAILED) {
