@@ -134,10 +134,15 @@ TEST_P(ShownFile, ReadsAsTheSameFileRead) {
 INSTANTIATE_TEST_SUITE_P(All, ShownFile, testing::ValuesIn(ShownCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-TEST(HeldFile, TruncatedByAnotherProgramWhileShownStaysWhole) {
+// A large file beside the test, and a list to load it into.
+class HeldFile : public testing::Test {
+ protected:
   TScratchDir Dir;
   const QString Path = Dir.Write("zelk.csv", LargeFile());
   TStringList List;
+};
+
+TEST_F(HeldFile, TruncatedByAnotherProgramWhileShownStaysWhole) {
   List.LoadFromFile(Path);
   ASSERT_TRUE(IsMapped(Path));
 
@@ -151,12 +156,9 @@ TEST(HeldFile, TruncatedByAnotherProgramWhileShownStaysWhole) {
   ExpectWhole(List);
 }
 
-TEST(HeldFile, OneThatAnotherProgramWritesIsReadInstead) {
-  TScratchDir Dir;
-  const QString Path = Dir.Write("zelk.csv", LargeFile());
+TEST_F(HeldFile, OneThatAnotherProgramWritesIsReadInstead) {
   QFile Writer(Path);
   ASSERT_TRUE(Writer.open(QIODevice::WriteOnly | QIODevice::Append));
-  TStringList List;
   List.LoadFromFile(Path);
   EXPECT_FALSE(IsMapped(Path));
   ExpectWhole(List);
@@ -164,10 +166,7 @@ TEST(HeldFile, OneThatAnotherProgramWritesIsReadInstead) {
 
 // Should the system take the lease back before the content is copied (it waits 45 s by
 // default), a file cut short under the mapping reads as empty rather than end the program.
-TEST(HeldFile, CutShortAfterTheLeaseIsGoneReadsAsEmpty) {
-  TScratchDir Dir;
-  const QString Path = Dir.Write("zelk.csv", LargeFile());
-  TStringList List;
+TEST_F(HeldFile, CutShortAfterTheLeaseIsGoneReadsAsEmpty) {
   List.LoadFromFile(Path);
   ASSERT_TRUE(IsMapped(Path));
   // As the system would: the lease is ended on the descriptor that holds it.

@@ -196,6 +196,9 @@ TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
     throw EFileOpenError(FileName, SystemMessage(Cause));
   }
   TDescriptorCloser Closer{Descriptor};
+  // A large file that can be held still is shown where it lies; see LeasedFile.h.
+  if (std::optional<TFileBytes> Shown = TLeasedFiles::Map(Descriptor, Slack))
+    return std::move(*Shown);
 
   // Linux has no mandatory locks, so another program may write, truncate or replace the file
   // while it is read. What is shown must be the file as it stood at one moment: a read during
@@ -205,10 +208,6 @@ TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
     if (fstat(Descriptor, &Before) != 0) throw EFileOpenError(FileName, SystemMessage(errno));
     if (S_ISDIR(Before.st_mode)) throw EFileOpenError(FileName, SystemMessage(EISDIR));
     if (!S_ISREG(Before.st_mode)) throw EFileOpenError(FileName, NotRegularFile);
-    if (Attempt == 1) {
-      if (std::optional<TFileBytes> Shown = TLeasedFiles::Map(Descriptor, Slack))
-        return std::move(*Shown);
-    }
 
     // Past its size, a file is read only far enough to see that it grew, which makes the read
     // start again; chasing a writer that never stops would never end. Files that report no
