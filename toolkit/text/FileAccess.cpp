@@ -21,9 +21,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
-#include <optional>
-
-#include "toolkit/text/LeasedFile.h"
 #endif
 
 namespace {
@@ -196,9 +193,6 @@ TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
     throw EFileOpenError(FileName, SystemMessage(Cause));
   }
   TDescriptorCloser Closer{Descriptor};
-  // A large file that can be held still is shown where it lies; see LeasedFile.h.
-  if (std::optional<TFileBytes> Shown = TLeasedFiles::Map(Descriptor, Slack))
-    return std::move(*Shown);
 
   // Linux has no mandatory locks, so another program may write, truncate or replace the file
   // while it is read. What is shown must be the file as it stood at one moment: a read during

@@ -3,6 +3,7 @@
 #include "toolkit/text/LargeBlock.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -17,8 +18,7 @@
 #include <windows.h>
 #else
 #include <sys/mman.h>
-
-#include "toolkit/text/LeasedFile.h"
+#include <unistd.h>
 #endif
 
 namespace {
@@ -36,12 +36,6 @@ TLargeBlock::TLargeBlock(std::size_t Size)
   if (!Data) throw std::bad_alloc();
 }
 TLargeBlock::~TLargeBlock() {
-#if !defined(_WIN32)
-  if (Lease >= 0) {
-    TLeasedFiles::Release(Data, Bytes, Lease);
-    return;
-  }
-#endif
   std::free(Data);
 }
 
@@ -61,18 +55,34 @@ TLargeBlock::~TLargeBlock() {
 
 TLargeBlock::TLargeBlock(std::size_t Size) : Bytes(Size) {
   if (Size == 0) return;
-  void* Mapped = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (Size < HugePage) {
+    void* Mapped = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Mapped == MAP_FAILED) throw std::bad_alloc();
+    Data = Mapped;
+    return;
+  }
+  // The system backs only whole, aligned huge pages with huge pages: the block starts on one.
+  // Clearing a fresh huge page costs a fraction of clearing its 512 small pages one fault at
+  // a time, and the readers that first touch the block do so on every core.
+  if (Size > SIZE_MAX - HugePage) throw std::bad_alloc();
+  const std::size_t Reserved = Size + HugePage;
+  void* Mapped =
+      mmap(nullptr, Reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (Mapped == MAP_FAILED) throw std::bad_alloc();
-  Data = Mapped;
+  const auto Start = reinterpret_cast<std::uintptr_t>(Mapped);
+  const std::uintptr_t Aligned = (Start + HugePage - 1) & ~(std::uintptr_t{HugePage} - 1);
+  if (Aligned > Start) munmap(Mapped, Aligned - Start);
+  const auto Page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t Kept = (Size + Page - 1) / Page * Page;
+  const std::size_t Tail = Reserved - (Aligned - Start) - Kept;
+  if (Tail > 0) munmap(reinterpret_cast<char*>(Aligned) + Kept, Tail);
+  Data = reinterpret_cast<void*>(Aligned);
 #if defined(MADV_HUGEPAGE)
-  if (Size >= HugePage) madvise(Data, Size, MADV_HUGEPAGE);
+  madvise(Data, Size, MADV_HUGEPAGE);
 #endif
 }
 TLargeBlock::~TLargeBlock() {
-  if (Lease >= 0)
-    TLeasedFiles::Release(Data, Bytes, Lease);
-  else if (Data)
-    munmap(Data, Bytes);
+  if (Data) munmap(Data, Bytes);
 }
 
 #endif

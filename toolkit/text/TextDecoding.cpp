@@ -67,20 +67,10 @@ TTextBuffer RepairUtf8(const unsigned char* Bytes, std::size_t Size) {
                      TTextForm::Utf8);
 }
 
-// The same bytes in a block of our own, where a block that shows a file must be written.
-TFileBytes Writable(TFileBytes File) {
-  if (!File.Block.ShowsFile()) return File;
-  TLargeBlock Own(File.Block.Size());
-  std::memcpy(Own.Get(), File.Block.Get(), File.Block.Size());
-  File.Block = std::move(Own);
-  return File;
-}
-
 TTextBuffer Utf16Text(TFileBytes File, bool BigEndian) {
   const std::size_t Payload = File.Size - 2;
   std::size_t Units = Payload / 2;
   const bool Swapped = BigEndian != (std::endian::native == std::endian::big);
-  if (Swapped || Payload % 2) File = Writable(std::move(File));
   TTextBuffer Text(std::move(File.Block), 2, Units + Payload % 2, TTextForm::Utf16);
   char16_t* Out = Text.Utf16();
   if (Swapped) {
