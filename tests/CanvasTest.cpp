@@ -142,11 +142,11 @@ TEST(Canvas, SimpleScriptsAreSummedFromCachedAdvances) {
     Canvas.TextWidth(Case.Text);  // loads the pages the text needs
     const TAdvanceWidths Cached = Canvas.AdvanceWidths(std::nullopt);
     for (const TTextView View : {TTextView::Of(Case.Text), Utf8View(Utf8)}) {
-      const int Width = Cached.Width(View);
-      EXPECT_EQ(TAdvanceWidths::MissingPage(Width), -1) << Case.Text.toStdString();
-      EXPECT_EQ(Width >= 0, Case.Cached) << Case.Text.toStdString();
+      const TCachedWidth Width = Cached.Width(View);
+      EXPECT_NE(Width.Kind, TCachedWidth::TKind::PageMissing) << Case.Text.toStdString();
+      EXPECT_EQ(Width.Kind == TCachedWidth::TKind::Width, Case.Cached) << Case.Text.toStdString();
       if (Case.Cached) {
-        EXPECT_EQ(Width, FullWidth(Canvas.Font(), Case.Text));
+        EXPECT_EQ(Width.Pixels, FullWidth(Canvas.Font(), Case.Text));
       }
     }
   }

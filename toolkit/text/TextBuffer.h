@@ -21,12 +21,29 @@ struct TTextView {
   bool IsEmpty() const noexcept { return Units == 0; }
   std::string_view Utf8() const noexcept { return {static_cast<const char*>(Data), Units}; }
   std::u16string_view Utf16() const noexcept { return {static_cast<const char16_t*>(Data), Units}; }
+  // The first Most units or fewer, cut where no character is cut in two.
+  TTextView Prefix(std::size_t Most) const noexcept;
   // The text as the toolkit's string type.
   QString ToString() const;
   static TTextView Of(const QString& Text) noexcept {
     return {Text.utf16(), static_cast<std::size_t>(Text.size()), TTextForm::Utf16};
   }
 };
+
+inline TTextView TTextView::Prefix(std::size_t Most) const noexcept {
+  if (Units <= Most) return *this;
+  std::size_t Cut = Most;
+  if (Form == TTextForm::Utf8) {
+    // Back to the lead byte of the character that would be cut, at most three bytes back.
+    const auto* Bytes = static_cast<const unsigned char*>(Data);
+    for (int Back = 0; Back < 3 && Cut > 0 && (Bytes[Cut] & 0xC0) == 0x80; ++Back)
+      --Cut;
+  } else if (Cut > 0) {
+    const char16_t Last = static_cast<const char16_t*>(Data)[Cut - 1];
+    if (Last >= 0xD800 && Last < 0xDC00) --Cut;  // a high surrogate, parted from its pair
+  }
+  return {Data, Cut, Form};
+}
 
 // Owns decoded text: Units code units of the given form in a large block, followed by at
 // least 16 readable bytes, so that scans may read ahead of the text's end.

@@ -9,6 +9,31 @@ namespace {
 // Measuring text that is not plain Latin shapes it in full; the results are kept, up to a
 // bound, because data columns repeat their values.
 constexpr qsizetype MeasuredLimit = 1 << 16;
+// Only texts up to this long are kept: values that repeat are short, and a bound on the key
+// is a bound on the memory.
+constexpr qsizetype MeasuredKeyLimit = 256;
+
+// Qt lays text out in 26.6 fixed point, which a long enough text overflows: longer texts are
+// measured in pieces, each cut after a space where one is near, so that no shaped cluster or
+// word is cut in two, or else between two characters; the sum stops at the widest a cell shows.
+constexpr qsizetype PieceUnits = 4096;
+
+int LayOutWidth(const QFontMetricsF& Metrics, const QString& Text) {
+  qreal Width = 0;
+  for (qsizetype At = 0; At < Text.size() && Width <= TCanvas::WidthLimit;) {
+    qsizetype End = std::min(At + PieceUnits, Text.size());
+    if (End < Text.size()) {
+      const qsizetype Space = QStringView(Text).sliced(At, End - At).lastIndexOf(u' ');
+      if (Space > PieceUnits / 2)
+        End = At + Space + 1;
+      else if (Text[End - 1].isHighSurrogate())
+        --End;
+    }
+    Width += Metrics.horizontalAdvance(QStringView(Text).sliced(At, End - At).toString());
+    At = End;
+  }
+  return static_cast<int>(std::min<qreal>(std::ceil(Width), TCanvas::WidthLimit));
+}
 
 bool MayCache(char16_t Unit) {
   // Controls, tab and the soft hyphen do not advance by a fixed amount.
@@ -83,16 +108,19 @@ bool MayCacheBeyondLatin(char32_t Char, const QFontMetricsF& Merged, const QFont
 }
 
 // Char's advance in 1/64 pixel, or Uncached when it is not a whole number of them, which
-// would not add up exactly.
+// would not add up exactly, or is too wide to be summed with others.
 std::int32_t FixedAdvance(const QFontMetricsF& Metrics, char32_t Char) {
   const qreal In64 = Metrics.horizontalAdvance(QChar(static_cast<char16_t>(Char))) * 64;
-  return In64 >= 0 && In64 == std::round(In64) && In64 < (1 << 30) ? static_cast<std::int32_t>(In64)
-                                                                   : -1;
+  return In64 >= 0 && In64 == std::round(In64) && In64 < TAdvanceWidths::MaxAdvance
+             ? static_cast<std::int32_t>(In64)
+             : -1;
 }
 
 }  // namespace
 
 TAdvanceWidths::TAdvanceWidths(const QFont& Font) {
+  static_assert(AsciiRunLimit * std::uint64_t{MaxAdvance} <= ~std::uint64_t{0} >> UncachedBits,
+                "a run's sum of advances runs into the count of uncached characters");
   const QFontMetricsF Metrics(Font);
   for (char16_t Unit = 0; Unit < CachedLimit; ++Unit)
     Advances[Unit] = MayCache(Unit) ? FixedAdvance(Metrics, Unit) : Uncached;
@@ -110,7 +138,7 @@ TAdvanceWidths TAdvanceWidths::LeavingOut(char16_t Unit) const noexcept {
 }
 
 void TAdvanceWidths::RowWidths(std::span<const TTextView> Cells, std::span<std::uint64_t> Sums,
-                               std::span<int> Widths) const noexcept {
+                               std::span<TCachedWidth> Widths) const noexcept {
   const auto Address = [](const void* Data) { return reinterpret_cast<std::uintptr_t>(Data); };
   const std::uintptr_t Begin = Address(Cells.front().Data);
   const std::uintptr_t End = Address(Cells.back().Data) + Cells.back().Units;
@@ -150,7 +178,7 @@ void TAdvanceWidths::RowWidths(std::span<const TTextView> Cells, std::span<std::
     if (OneRun && Cell.Form == TTextForm::Utf8 && From >= Begin && From + Cell.Units <= End) {
       const std::uint64_t Sum = Sums[From + Cell.Units - Begin] - Sums[From - Begin];
       if ((Sum & UncachedMask) == 0) {
-        Widths[Col] = FromFixed(static_cast<std::int64_t>(Sum >> UncachedBits));
+        Widths[Col] = TCachedWidth::Of(FromFixed(static_cast<std::int64_t>(Sum >> UncachedBits)));
         continue;
       }
     }
@@ -158,48 +186,63 @@ void TAdvanceWidths::RowWidths(std::span<const TTextView> Cells, std::span<std::
   }
 }
 
-std::int32_t TAdvanceWidths::Advance(char32_t Char) const noexcept {
-  if (Char < CachedLimit) return Advances[Char];
-  if (Char > 0xFFFF) return Uncached;
-  const TPage* Page = Pages[Char >> 8].get();
-  return Page ? (*Page)[Char & 0xFF] : -2 - static_cast<std::int32_t>(Char >> 8);
-}
-
-int TAdvanceWidths::GeneralWidth(TTextView Text) const noexcept {
+TCachedWidth TAdvanceWidths::GeneralWidth(TTextView Text) const noexcept {
+  // Past this sum the width is the limit, whatever follows.
+  constexpr std::int64_t Enough = std::int64_t{TCanvas::WidthLimit} * 64;
   std::int64_t Width64 = 0;
+  // Adds Char's advance; false, with Stop set, when it cannot be summed.
+  TCachedWidth Stop;
+  const auto Add = [&](char32_t Char) {
+    std::int32_t Step;
+    if (Char < CachedLimit) {
+      Step = Advances[Char];
+    } else if (Char > 0xFFFF) {
+      Step = Uncached;
+    } else if (const TPage* Page = Pages[Char >> 8].get()) {
+      Step = (*Page)[Char & 0xFF];
+    } else {
+      Stop = TCachedWidth::Missing(static_cast<int>(Char >> 8));
+      return false;
+    }
+    if (Step == Uncached) {
+      Stop = TCachedWidth::InFull();
+      return false;
+    }
+    Width64 += Step;
+    return true;
+  };
   if (Text.Form == TTextForm::Utf8) {
     // The text's owner guarantees valid UTF-8.
     const auto* Byte = static_cast<const unsigned char*>(Text.Data);
     const auto* const Last = Byte + Text.Units;
-    while (Byte != Last) {
+    while (Byte != Last && Width64 <= Enough) {
       const unsigned Lead = *Byte;
-      std::int32_t Step;
+      char32_t Char;
       if (static_cast<int>(Lead) == LeftOut) {
-        Step = 0;
         ++Byte;
-      } else if (Lead < 0x80) {
-        Step = Advances[Lead];
+        continue;
+      }
+      if (Lead < 0x80) {
+        Char = Lead;
         ++Byte;
       } else if (Lead < 0xE0 && Last - Byte >= 2) {
-        Step = Advance(((Lead & 0x1Fu) << 6) | (Byte[1] & 0x3Fu));
+        Char = ((Lead & 0x1Fu) << 6) | (Byte[1] & 0x3Fu);
         Byte += 2;
       } else if (Lead < 0xF0 && Last - Byte >= 3) {
-        Step = Advance(((Lead & 0x0Fu) << 12) | ((Byte[1] & 0x3Fu) << 6) | (Byte[2] & 0x3Fu));
+        Char = ((Lead & 0x0Fu) << 12) | ((Byte[1] & 0x3Fu) << 6) | (Byte[2] & 0x3Fu);
         Byte += 3;
       } else {
-        return MeasureInFull;  // beyond the Basic Multilingual Plane
+        return TCachedWidth::InFull();  // beyond the Basic Multilingual Plane
       }
-      if (Step < 0) return Step;
-      Width64 += Step;
+      if (!Add(Char)) return Stop;
     }
-    return FromFixed(Width64);
+    return TCachedWidth::Of(FromFixed(Width64));
   }
   for (const char16_t Unit : Text.Utf16()) {
-    const std::int32_t Step = static_cast<int>(Unit) == LeftOut ? 0 : Advance(Unit);
-    if (Step < 0) return Step;
-    Width64 += Step;
+    if (Width64 > Enough) break;
+    if (static_cast<int>(Unit) != LeftOut && !Add(Unit)) return Stop;
   }
-  return FromFixed(Width64);
+  return TCachedWidth::Of(FromFixed(Width64));
 }
 
 void TAdvanceWidths::LoadPage(int Page, const QFont& Font) {
@@ -252,13 +295,17 @@ const TAdvanceWidths& TCanvas::MakeWidths(int LeftOut) const {
 }
 
 int TCanvas::MeasureFully(TTextView Text, int LeftOut) const {
-  QString String = Text.ToString();
+  QString String = Text.Prefix(ShownUnits).ToString();
   if (LeftOut >= 0) String.remove(QChar(static_cast<char16_t>(LeftOut)));
-  const auto Found = Measured.constFind(String);
-  if (Found != Measured.constEnd()) return *Found;
-  const int Width =
-      static_cast<int>(std::ceil(QFontMetricsF(CurrentFont).horizontalAdvance(String)));
-  if (Measured.size() >= MeasuredLimit) Measured.clear();
-  Measured.insert(String, Width);
+  const bool Keep = String.size() <= MeasuredKeyLimit;
+  if (Keep) {
+    const auto Found = Measured.constFind(String);
+    if (Found != Measured.constEnd()) return *Found;
+  }
+  const int Width = LayOutWidth(QFontMetricsF(CurrentFont), String);
+  if (Keep) {
+    if (Measured.size() >= MeasuredLimit) Measured.clear();
+    Measured.insert(String, Width);
+  }
   return Width;
 }

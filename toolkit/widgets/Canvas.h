@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QHash>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -12,13 +13,30 @@
 
 #include "toolkit/text/TextBuffer.h"
 
+// What measuring a text from cached advances came to: its width, or what stands in its way.
+struct TCachedWidth {
+  enum class TKind : std::uint8_t {
+    Width,          // Pixels holds the width
+    MeasureInFull,  // the text holds a character that must be measured with its neighbours
+    PageMissing,    // the text holds a character of page Page, whose advances are not loaded
+  };
+  TKind Kind = TKind::Width;
+  int Pixels = 0;
+  int Page = 0;
+
+  static TCachedWidth Of(int Pixels) noexcept { return {TKind::Width, Pixels, 0}; }
+  static TCachedWidth InFull() noexcept { return {TKind::MeasureInFull, 0, 0}; }
+  static TCachedWidth Missing(int Page) noexcept { return {TKind::PageMissing, 0, Page}; }
+};
+
 // Widths of texts in one font that are plain sums of cached character advances. Latin up to
 // U+017F is cached from the start. Beyond it, characters are cached a page of 256 at a time,
 // when text first needs that page: those whose width never depends on their neighbours (the
 // letters of scripts that do not shape, such as Greek, Cyrillic or CJK, and symbols of the
 // font itself), in a font set up to measure exactly that way (no kerning, no shaping of simple
 // scripts). Shaping scripts, combining marks, controls and characters no font holds are
-// measured in full. Immutable once made, so any number of threads may share one.
+// measured in full. Texts are measured as a cell shows them (see TCanvas). Immutable once
+// made, so any number of threads may share one.
 class TAdvanceWidths {
  public:
   // The cached widths of Font, every unit counted.
@@ -26,41 +44,37 @@ class TAdvanceWidths {
   // The same widths less every unit equal to Unit.
   TAdvanceWidths LeavingOut(char16_t Unit) const noexcept;
 
-  // Width in pixels of Text less every unit equal to the one left out; MeasureInFull when Text
-  // holds a character that must be measured with its neighbours; or, when Text holds a
-  // character of a page not loaded yet, a value for which MissingPage gives that page.
-  int Width(TTextView Text) const noexcept;
-  static constexpr int MeasureInFull = -1;
+  // Width in pixels of Text less every unit equal to the one left out, or what keeps it from
+  // being summed from the cache.
+  TCachedWidth Width(TTextView Text) const noexcept;
   // Puts the width of each of Cells into Widths, as Width gives it. A row of several cells of
   // UTF-8 text, lying in order within RowRunLimit units, is summed in one pass over the run,
   // which spares a loop a cell; Sums must hold RowRunLimit + 1 values.
   void RowWidths(std::span<const TTextView> Cells, std::span<std::uint64_t> Sums,
-                 std::span<int> Widths) const noexcept;
+                 std::span<TCachedWidth> Widths) const noexcept;
   static constexpr std::size_t RowRunLimit = 4096;
-  // The page a result of Width asks for, or -1 when it asks for none.
-  static int MissingPage(int Result) noexcept { return Result <= -2 ? -2 - Result : -1; }
+  // Cached advances are below this, in 1/64 pixel; wider characters are measured in full.
+  static constexpr std::int32_t MaxAdvance = std::int32_t{1} << 24;
 
  private:
   friend class TCanvas;
   // Characters below this are cached from the start.
   static constexpr char16_t CachedLimit = 0x180;
   static constexpr std::int32_t Uncached = -1;
-  // ASCII advances are shifted past a count of uncached characters; the sum of up to
-  // AsciiRunLimit of them cannot overflow into the advance.
+  // ASCII advances are shifted past a count of uncached characters. An advance is below
+  // MaxAdvance, so the sum of up to AsciiRunLimit of them fits in the bits above the count.
   static constexpr int UncachedBits = 20;
   static constexpr std::uint64_t UncachedMask = (std::uint64_t{1} << UncachedBits) - 1;
   static constexpr std::size_t AsciiRunLimit = UncachedMask;
   using TPage = std::array<std::int32_t, 256>;  // in 1/64 pixel, or Uncached
 
-  int AsciiWidth(TTextView Text) const noexcept;    // -1 unless Text is plain cached ASCII
-  int GeneralWidth(TTextView Text) const noexcept;  // any other text
-  // The advance of Char, Uncached, or -2 - its page when that is not loaded.
-  std::int32_t Advance(char32_t Char) const noexcept;
+  // Plain cached ASCII is summed in one loop; anything else takes the general path.
+  std::optional<int> AsciiWidth(TTextView Text) const noexcept;
+  TCachedWidth GeneralWidth(TTextView Text) const noexcept;
   // Loads page Page of Font's advances; on the thread that owns the font.
   void LoadPage(int Page, const QFont& Font);
-  static int FromFixed(std::int64_t Width64) noexcept {
-    return static_cast<int>((Width64 + 63) / 64);
-  }
+  // Whole pixels of a sum in 1/64 pixel, rounded up and kept to the widest a cell shows.
+  static int FromFixed(std::int64_t Width64) noexcept;
 
   int LeftOut = -1;                                  // none when negative
   std::array<std::int32_t, CachedLimit> Advances{};  // in 1/64 pixel, or Uncached
@@ -72,15 +86,22 @@ class TAdvanceWidths {
 
 // Text measurement in one font. A width is the whole number of pixels the text needs when
 // drawn: its exact advance rounded up, so text drawn into that many pixels is never cut off.
+//
+// A text is measured as a grid cell shows it: its first ShownUnits units (TTextView::Prefix),
+// and no wider than WidthLimit, the widest column Qt's header takes. So measuring any text
+// costs no more than the most a cell can show, and no width overflows what holds it.
 class TCanvas {
  public:
+  static constexpr std::size_t ShownUnits = (std::size_t{1} << 20) - 1;
+  static constexpr int WidthLimit = (1 << 20) - 1;
+
   TCanvas() = default;
   explicit TCanvas(const QFont& Font) : CurrentFont(Font) {}
 
   const QFont& Font() const noexcept { return CurrentFont; }
   void SetFont(const QFont& Font);
 
-  // Width in pixels of Text drawn in the font; 0 for empty text.
+  // Width in pixels of Text drawn in the font, at most WidthLimit; 0 for empty text.
   int TextWidth(const QString& Text) const;
   // The same for borrowed text.
   int TextWidth(TTextView Text) const;
@@ -90,7 +111,7 @@ class TCanvas {
   // LeftOut), for measuring on other threads: a canvas itself is not thread-safe.
   TAdvanceWidths AdvanceWidths(std::optional<char16_t> LeftOut) const;
   // Caches the pages of characters that later AdvanceWidths will hold; Pages as
-  // TAdvanceWidths::MissingPage gives them.
+  // TCachedWidth::Page gives them.
   void LoadPages(const std::vector<int>& Pages) const;
 
  private:
@@ -109,13 +130,14 @@ class TCanvas {
 // Inline: fitting calls these for every cell of a column, millions of times. Most cells are
 // short and plain ASCII: one lookup and one add a byte, with the count of uncached characters
 // riding in the low bits of the sum. Anything else takes the general path.
-inline int TAdvanceWidths::Width(TTextView Text) const noexcept {
-  const int Width = AsciiWidth(Text);
-  return Width >= 0 ? Width : GeneralWidth(Text);
+inline TCachedWidth TAdvanceWidths::Width(TTextView Text) const noexcept {
+  Text = Text.Prefix(TCanvas::ShownUnits);
+  const std::optional<int> Width = AsciiWidth(Text);
+  return Width ? TCachedWidth::Of(*Width) : GeneralWidth(Text);
 }
 
-inline int TAdvanceWidths::AsciiWidth(TTextView Text) const noexcept {
-  if (Text.Units > AsciiRunLimit) return -1;
+inline std::optional<int> TAdvanceWidths::AsciiWidth(TTextView Text) const noexcept {
+  if (Text.Units > AsciiRunLimit) return std::nullopt;
   std::uint64_t Sum = 0;
   unsigned Seen = 0;
   const auto AddAll = [&](const auto* Unit, const auto* Last) {
@@ -131,8 +153,12 @@ inline int TAdvanceWidths::AsciiWidth(TTextView Text) const noexcept {
     const auto* Units = static_cast<const char16_t*>(Text.Data);
     AddAll(Units, Units + Text.Units);
   }
-  if (Seen >= 0x80 || (Sum & UncachedMask) != 0) return -1;
+  if (Seen >= 0x80 || (Sum & UncachedMask) != 0) return std::nullopt;
   return FromFixed(static_cast<std::int64_t>(Sum >> UncachedBits));
+}
+
+inline int TAdvanceWidths::FromFixed(std::int64_t Width64) noexcept {
+  return static_cast<int>(std::min<std::int64_t>((Width64 + 63) / 64, TCanvas::WidthLimit));
 }
 
 inline int TCanvas::TextWidth(TTextView Text) const {
@@ -144,13 +170,13 @@ inline int TCanvas::TextWidthLeavingOut(TTextView Text, char16_t LeftOut) const 
 }
 
 inline int TCanvas::Measure(TTextView Text, int LeftOut) const {
-  int Width = Widths(LeftOut).Width(Text);
+  TCachedWidth Width = Widths(LeftOut).Width(Text);
   // Each round loads a page, and a loaded page is never asked for again.
-  for (int Page; (Page = TAdvanceWidths::MissingPage(Width)) >= 0;) {
-    LoadPage(Page);
+  while (Width.Kind == TCachedWidth::TKind::PageMissing) {
+    LoadPage(Width.Page);
     Width = Widths(LeftOut).Width(Text);
   }
-  return Width >= 0 ? Width : MeasureFully(Text, LeftOut);
+  return Width.Kind == TCachedWidth::TKind::Width ? Width.Pixels : MeasureFully(Text, LeftOut);
 }
 
 inline const TAdvanceWidths& TCanvas::Widths(int LeftOut) const {

@@ -20,6 +20,13 @@ class TCellStore {
  public:
   // Text of cell (Col, Row). Throws EGridError for a negative index.
   QString Cell(int Col, int Row) const;
+  // The text of cell (Col, Row) that its first Units units hold (the units of what holds it,
+  // cut where no character is cut in two): what may be shown of a cell however long it is.
+  // Throws EGridError for a negative index.
+  QString CellPrefix(int Col, int Row, std::size_t Units) const;
+  // Text of cell (Col, Row) when it is at most Most units long, else nothing; never builds a
+  // longer text. Throws EGridError for a negative index.
+  std::optional<QString> CellUpTo(int Col, int Row, qsizetype Most) const;
   // Calls Visit(Col, Row, Text, LeftOut) for the cells of columns below Cols and rows from
   // FirstRow to before LastRow, in the order they lie in memory; cells that are sure to be
   // empty may be left out. A cell's text is Text less every unit equal to LeftOut, when
@@ -48,6 +55,9 @@ class TCellStore {
 
  private:
   [[noreturn]] static void RefuseIndex(int Col, int Row);
+  // The hand-written text of cell (Col, Row), if any; else the view of its loaded text.
+  const QString* WrittenCell(int Col, int Row) const;
+  TTextView LoadedCell(int Col, int Row) const noexcept;
   // The grid row after the last loaded one; rows are counted in int.
   int SourceEnd() const noexcept {
     return Source ? SourceRow + static_cast<int>(std::min<std::size_t>(

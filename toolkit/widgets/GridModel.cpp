@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "toolkit/widgets/GridView.h"
 #include "toolkit/widgets/StringGrid.h"
 
 TGridModel::TGridModel(TStringGrid& Owner) : QAbstractTableModel(&Owner), Grid(Owner) {}
@@ -48,8 +49,20 @@ bool TGridModel::IsCell(const QModelIndex& Index) const {
 }
 
 QVariant TGridModel::data(const QModelIndex& Index, int Role) const {
-  if (!IsCell(Index) || (Role != Qt::DisplayRole && Role != Qt::EditRole)) return {};
-  return Grid.Store.Cell(Index.column() + HeaderCol, GridRow(Index.row()));
+  if (!IsCell(Index)) return {};
+  const int Col = Index.column() + HeaderCol, Row = GridRow(Index.row());
+  switch (Role) {
+    case Qt::DisplayRole:
+      return Grid.Store.CellPrefix(Col, Row, TCanvas::ShownUnits);
+    case Qt::EditRole:
+      return Grid.Store.Cell(Col, Row);
+    case TGridView::CopyTextRole:
+      if (std::optional<QString> Text = Grid.Store.CellUpTo(Col, Row, TGridView::CopyTextLimit))
+        return *Text;
+      return {};
+    default:
+      return {};
+  }
 }
 
 bool TGridModel::setData(const QModelIndex& Index, const QVariant& Value, int Role) {

@@ -4,9 +4,10 @@
 
 class TStringGrid;
 
-// Presents a grid's shown cells to its view. It keeps its own copy of the counts, taken at
-// each reset, so that what it reports never changes behind the view's back while the grid is
-// being updated.
+// Presents a grid's shown cells to its view: as much of each cell's text as a cell shows
+// (TCanvas::ShownUnits), and for copying, the whole text up to the view's copy limit. It keeps its
+// own copy of the counts, taken at each reset, so that what it reports never changes behind the
+// view's back while the grid is being updated.
 //
 // Qt's views keep a record of several bytes for every row they hold, more than a short line of
 // text takes, and take time to set up for each. A grid of more rows than its row window

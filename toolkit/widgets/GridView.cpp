@@ -5,10 +5,40 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <climits>
 
+namespace {
+
+// Hands Qt's drawing no more of a cell's text than can be seen of it. Columns scroll whole, so
+// a cell in sight starts in the viewport, and what shows of it is at most as wide as the
+// viewport; Qt lays out all of the text it is given, whatever part of it shows, so a cell of
+// millions of characters would take seconds to draw and could overflow Qt's layout. A visible
+// character is at least a pixel wide: a text cut to one character a pixel of that width, and
+// a few more for the marks of the last ones, draws what the whole text would there.
+class TCellDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override {
+    QStyledItemDelegate::initStyleOption(Option, Index);
+    constexpr qsizetype Marks = 64;
+    const auto* View = qobject_cast<const QAbstractItemView*>(Option->widget);
+    const int Seen =
+        View ? std::min(Option->rect.width(), View->viewport()->width()) : Option->rect.width();
+    const qsizetype Keep = qsizetype{std::max(Seen, 0)} + Marks;
+    if (Option->text.size() <= Keep) return;
+    const bool SplitsPair = Option->text[Keep - 1].isHighSurrogate();
+    Option->text.truncate(SplitsPair ? Keep - 1 : Keep);
+  }
+};
+
+}  // namespace
+
 TGridView::TGridView(QWidget* Parent) : QTableView(Parent) {
+  setItemDelegate(new TCellDelegate(this));
   // Rows scroll whole: the top row under the fixed one is never cut, and at the end the
   // last row shows whole, with the space left over below it.
   setVerticalScrollMode(ScrollPerItem);
@@ -48,7 +78,9 @@ std::optional<QString> TGridView::SelectionText() const {
   for (int Row = Top; Row <= Bottom; ++Row) {
     for (int Col = Left; Col <= Right; ++Col) {
       if (Col > Left) Text += u'\t';
-      Text += Data->data(Data->index(Row, Col), Qt::DisplayRole).toString();
+      const QVariant Cell = Data->data(Data->index(Row, Col), CopyTextRole);
+      if (!Cell.isValid()) return std::nullopt;
+      Text += Cell.toString();
       if (Text.size() > CopyTextLimit) return std::nullopt;
     }
     Text += QStringLiteral("\r\n");

@@ -39,6 +39,7 @@ TStringGrid::TStringGrid(QWidget* Parent)
   Table->setCornerButtonEnabled(false);
   QHeaderView* Top = Table->horizontalHeader();
   Top->setMinimumSectionSize(0);
+  Top->setMaximumSectionSize(MaxColWidth);
   Top->setSectionsMovable(false);
   Top->setHighlightSections(false);
   Top->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -161,7 +162,7 @@ int TStringGrid::WidestText(int Col) const {
 void TStringGrid::SetColWidths(int Col, int Width) {
   CheckColumn(Col);
   CheckWidth(Width);
-  Widths[static_cast<std::size_t>(Col)] = Width;
+  Widths[static_cast<std::size_t>(Col)] = std::min(Width, MaxColWidth);
   if (UpdateDepth > 0)
     Stale = true;
   else

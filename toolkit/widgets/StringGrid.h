@@ -58,9 +58,13 @@ class TStringGrid : public QWidget {
   // Empties every cell and puts Loaded's cells in place, its row 0 at grid row FirstRow.
   void ReplaceCells(std::unique_ptr<const TCellSource> Loaded, int FirstRow) noexcept;
 
+  // The widest a column gets: the widest text a cell shows, which is as wide as Qt's header
+  // takes a section.
+  static constexpr int MaxColWidth = TCanvas::WidthLimit;
   // Width in pixels of column Col. Throws EGridError unless 0 <= Col < ColCount.
   int ColWidths(int Col) const;
-  // Throws EGridError unless 0 <= Col < ColCount and Width >= 0.
+  // Sets column Col to Width pixels, at most MaxColWidth. Throws EGridError unless
+  // 0 <= Col < ColCount and Width >= 0.
   void SetColWidths(int Col, int Width);
   int DefaultColWidth() const noexcept { return DefaultWidth; }
   void SetDefaultColWidth(int Width);

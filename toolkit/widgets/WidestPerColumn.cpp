@@ -50,18 +50,23 @@ void Defer(std::vector<TRun>& Runs, int Row) {
 // Measures the share's rows chunk by chunk until they are done or a chunk met missing pages.
 void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Plain,
                     const TAdvanceWidths& LeavingOut, TShare& Share) {
-  const auto Take = [&](int Col, int Row, int Width) {
-    if (Width >= 0) {
-      int& Widest = Share.Widest[static_cast<std::size_t>(Col)];
-      Widest = std::max(Widest, Width);
-    } else if (const int Page = TAdvanceWidths::MissingPage(Width); Page >= 0) {
-      Share.Missing.set(static_cast<std::size_t>(Page));
-    } else {
-      Defer(Share.InFull, Row);
+  const auto Take = [&](int Col, int Row, TCachedWidth Width) {
+    switch (Width.Kind) {
+      case TCachedWidth::TKind::Width: {
+        int& Widest = Share.Widest[static_cast<std::size_t>(Col)];
+        Widest = std::max(Widest, Width.Pixels);
+        break;
+      }
+      case TCachedWidth::TKind::PageMissing:
+        Share.Missing.set(static_cast<std::size_t>(Width.Page));
+        break;
+      case TCachedWidth::TKind::MeasureInFull:
+        Defer(Share.InFull, Row);
+        break;
     }
   };
   std::vector<std::uint64_t> Sums(TAdvanceWidths::RowRunLimit + 1);
-  std::vector<int> Widths(static_cast<std::size_t>(Cols));
+  std::vector<TCachedWidth> Widths(static_cast<std::size_t>(Cols));
   while (Share.Next < Share.End) {
     const int ChunkEnd =
         Share.End - Share.Next > RowsPerChunk ? Share.Next + RowsPerChunk : Share.End;
@@ -71,7 +76,7 @@ void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Pla
       Store.ForEachLoadedRow(
           Cols, Share.Next, ChunkEnd,
           [&](int Row, std::span<const TTextView> Cells, std::optional<char16_t> LeftOut) {
-            const std::span<int> Measured(Widths.data(), Cells.size());
+            const std::span<TCachedWidth> Measured(Widths.data(), Cells.size());
             (LeftOut ? LeavingOut : Plain).RowWidths(Cells, Sums, Measured);
             for (std::size_t Col = 0; Col < Cells.size(); ++Col)
               Take(static_cast<int>(Col), Row, Measured[Col]);
