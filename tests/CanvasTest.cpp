@@ -152,6 +152,31 @@ TEST(Canvas, SimpleScriptsAreSummedFromCachedAdvances) {
   }
 }
 
+// A text is measured as a cell shows it: no wider than the widest column, whatever its length
+// or script; a long text that must be shaped is laid out in pieces that add up to the whole.
+TEST(Canvas, LongTextsStopAtTheWidestColumn) {
+  TStringGrid Grid;
+  Grid.setFont(GridFont());
+  const TCanvas& Canvas = Grid.Canvas();
+  const QString Shaped = QString(u"नमस्ते दुनिया "_qs).repeated(2000);
+  const struct {
+    const char* Name;
+    QString Text;
+    int Expected;
+  } Cases[] = {
+      {"within the limit", QString(50'000, u'W'), FullWidth(Canvas.Font(), QString(50'000, u'W'))},
+      {"past the limit", QString(2'000'000, u'W'), TCanvas::WidthLimit},
+      {"past the limit, beyond ASCII", QString(2'000'000, u'Ω'), TCanvas::WidthLimit},
+      {"shaped, in pieces", Shaped, FullWidth(Canvas.Font(), Shaped)},
+      {"shaped, past the limit", Shaped.repeated(40), TCanvas::WidthLimit},
+  };
+  for (const auto& Case : Cases) {
+    const QByteArray Utf8 = Case.Text.toUtf8();
+    EXPECT_NEAR(Canvas.TextWidth(Case.Text), Case.Expected, 1) << Case.Name;
+    EXPECT_NEAR(Canvas.TextWidth(Utf8View(Utf8)), Case.Expected, 1) << Case.Name;
+  }
+}
+
 TEST(Canvas, EmptyTextIsZeroWide) {
   TStringGrid Grid;
   EXPECT_EQ(Grid.Canvas().TextWidth(QString()), 0);

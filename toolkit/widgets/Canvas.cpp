@@ -15,8 +15,9 @@ constexpr qsizetype MeasuredKeyLimit = 256;
 
 // Qt lays text out in 26.6 fixed point, which a long enough text overflows: longer texts are
 // measured in pieces, each cut after a space where one is near, so that no shaped cluster or
-// word is cut in two, or else between two characters; the sum stops at the widest a cell shows.
-constexpr qsizetype PieceUnits = 4096;
+// word is cut in two, or else between two characters; the sum stops at the widest a cell
+// shows. A piece is far wider than any screen, so the few pixels a cut may shift never show.
+constexpr qsizetype PieceUnits = 1 << 16;
 
 int LayOutWidth(const QFontMetricsF& Metrics, const QString& Text) {
   qreal Width = 0;

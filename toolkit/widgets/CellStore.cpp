@@ -16,8 +16,17 @@ const QString* TCellStore::WrittenCell(int Col, int Row) const {
 }
 
 TTextView TCellStore::LoadedCell(int Col, int Row) const noexcept {
-  if (!Source || Row < SourceRow) return {};
-  return Source->Cell(static_cast<std::size_t>(Col), static_cast<std::size_t>(Row - SourceRow));
+  if (!Source || Row < SourceRow || Row >= SourceEnd()) return {};
+  const auto SourceCol = static_cast<std::size_t>(Col);
+  const auto SourceRowIndex = static_cast<std::size_t>(Row - SourceRow);
+  if (SourceCol >= RecentCols) return Source->Cell(SourceCol, SourceRowIndex);
+  const std::lock_guard Guard(RecentLock);
+  TRecentRow& Slot = Recent[static_cast<std::size_t>(Row % RecentRows)];
+  if (Slot.Row != Row) {
+    Slot.Count = Source->RowCells(SourceRowIndex, Slot.Cells);
+    Slot.Row = Row;
+  }
+  return SourceCol < Slot.Count ? Slot.Cells[SourceCol] : TTextView{};
 }
 
 namespace {
@@ -81,6 +90,11 @@ void TCellStore::SetCell(int Col, int Row, const QString& Text) {
 
 void TCellStore::Replace(std::unique_ptr<const TCellSource> Loaded, int FirstRow) noexcept {
   Written.clear();
+  {
+    const std::lock_guard Guard(RecentLock);
+    for (TRecentRow& Slot : Recent)
+      Slot.Row = -1;
+  }
   Source = std::move(Loaded);
   SourceRow = FirstRow;
   ++Changes;

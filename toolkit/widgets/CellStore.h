@@ -2,9 +2,11 @@
 
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -71,6 +73,18 @@ class TCellStore {
 
   std::unique_ptr<const TCellSource> Source;
   int SourceRow = 0;
+  // The cells of the loaded rows read last. A view reads the same few rows cell by cell at
+  // every paint, and finding a cell of a row means splitting its line up to that cell: kept
+  // here, a row of a line of hundreds of megabytes is split once rather than at every paint.
+  static constexpr int RecentRows = 64;
+  static constexpr std::size_t RecentCols = 32;
+  struct TRecentRow {
+    int Row = -1;
+    std::size_t Count = 0;
+    std::array<TTextView, RecentCols> Cells;
+  };
+  mutable std::mutex RecentLock;
+  mutable std::array<TRecentRow, RecentRows> Recent;
   std::unordered_map<std::uint64_t, QString> Written;
   std::uint64_t Changes = 0;
 };

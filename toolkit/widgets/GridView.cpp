@@ -11,6 +11,26 @@
 
 namespace {
 
+// Rect less what lies left or right of a viewport Width wide, with a few pixels to spare so
+// that no border drawn at a cut edge shows. Styles draw some parts through an image of the
+// whole rectangle, and a column may be a million pixels wide.
+QRect InSight(const QRect& Rect, int Width) {
+  constexpr int Spare = 4;
+  return Rect.intersected(QRect(-Spare, Rect.top(), Width + 2 * Spare, Rect.height()));
+}
+
+// The top header draws only the part of a section in sight.
+class TGridHeader final : public QHeaderView {
+ public:
+  using QHeaderView::QHeaderView;
+
+ protected:
+  void paintSection(QPainter* Painter, const QRect& Rect, int Section) const override {
+    const QRect Shown = InSight(Rect, viewport()->width());
+    if (!Shown.isEmpty()) QHeaderView::paintSection(Painter, Shown, Section);
+  }
+};
+
 // Hands Qt's drawing no more of a cell's text than can be seen of it. Columns scroll whole, so
 // a cell in sight starts in the viewport, and what shows of it is at most as wide as the
 // viewport; Qt lays out all of the text it is given, whatever part of it shows, so a cell of
@@ -20,6 +40,14 @@ namespace {
 class TCellDelegate final : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
+             const QModelIndex& Index) const override {
+    QStyleOptionViewItem Shown = Option;
+    if (const auto* View = qobject_cast<const QAbstractItemView*>(Option.widget))
+      Shown.rect = InSight(Option.rect, View->viewport()->width());
+    if (!Shown.rect.isEmpty()) QStyledItemDelegate::paint(Painter, Shown, Index);
+  }
 
  protected:
   void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override {
@@ -39,6 +67,7 @@ class TCellDelegate final : public QStyledItemDelegate {
 
 TGridView::TGridView(QWidget* Parent) : QTableView(Parent) {
   setItemDelegate(new TCellDelegate(this));
+  setHorizontalHeader(new TGridHeader(Qt::Horizontal, this));
   // Rows scroll whole: the top row under the fixed one is never cut, and at the end the
   // last row shows whole, with the space left over below it.
   setVerticalScrollMode(ScrollPerItem);
