@@ -209,4 +209,22 @@ TEST_P(WholeRows, ShowAtTheEndOfTheGrid) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, WholeRows, testing::Values("CtrlEnd", "ScrollBar"));
 
+// The same for columns, after a column wider than the view: the left one in view lines up
+// with the view's left edge.
+TEST_P(WholeRows, AndColumnsShowAtTheRightEndOfTheGrid) {
+  Fill(6, 3);
+  Grid.SetColWidths(1, 5000);
+  Show();
+  View->setFocus();
+  View->setCurrentIndex(At(0, 1));
+  if (GetParam() == std::string("CtrlEnd"))
+    QTest::keyClick(View, Qt::Key_End, Qt::ControlModifier);
+  else
+    View->horizontalScrollBar()->setValue(View->horizontalScrollBar()->maximum());
+  QApplication::processEvents();
+
+  EXPECT_EQ(View->columnViewportPosition(View->columnAt(0)), 0);
+  EXPECT_GE(View->columnViewportPosition(5), 0);
+}
+
 }  // namespace

@@ -148,23 +148,34 @@ QModelIndex TGridView::moveCursor(CursorAction Action, Qt::KeyboardModifiers Mod
 
 void TGridView::scrollContentsBy(int Dx, int Dy) {
   QTableView::scrollContentsBy(Dx, Dy);
-  AlignTopRow();
+  AlignFirstSections();
 }
 
 void TGridView::updateGeometries() {
   QTableView::updateGeometries();
-  AlignTopRow();
+  AlignFirstSections();
 }
 
-// At the end of its range Qt lines the last row up with the bottom edge, which leaves a sliver
-// of a row at the top. The range ends where the rows from the top one on all fit whole, so the
-// top row is lined up with the top edge there too, the last row still whole.
-void TGridView::AlignTopRow() {
-  const QScrollBar* Bar = verticalScrollBar();
-  if (Bar->maximum() <= 0 || Bar->value() != Bar->maximum()) return;
-  QHeaderView* Side = verticalHeader();
-  const int Wanted = Side->sectionViewportPosition(Side->logicalIndex(Bar->value()));
-  if (Wanted == 0) return;
-  Side->setOffsetToSectionPosition(Bar->value());
-  viewport()->update();
+namespace {
+
+// At the end of its range Qt lines the last section up with the far edge, which leaves a
+// sliver of a section at the near one. The range ends where the sections from the first one in
+// view on all fit whole, so that one is lined up with the near edge there too, the last one
+// still whole. Returns whether it moved the sections.
+bool AlignFirstSection(const QScrollBar& Bar, QHeaderView& Header) {
+  if (Bar.maximum() <= 0 || Bar.value() != Bar.maximum()) return false;
+  if (Header.sectionViewportPosition(Header.logicalIndex(Bar.value())) == 0) return false;
+  Header.setOffsetToSectionPosition(Bar.value());
+  return true;
+}
+
+}  // namespace
+
+// Rows and columns scroll whole: the top row and the left column in view are never cut. (A
+// column cut at the left would also show a cell whose text starts out of sight, which the cell
+// drawing does not expect.)
+void TGridView::AlignFirstSections() {
+  const bool Rows = AlignFirstSection(*verticalScrollBar(), *verticalHeader());
+  const bool Columns = AlignFirstSection(*horizontalScrollBar(), *horizontalHeader());
+  if (Rows || Columns) viewport()->update();
 }

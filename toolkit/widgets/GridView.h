@@ -5,7 +5,7 @@
 
 // The view that draws a string grid and takes its keys and clicks. It behaves as a grid of
 // cells rather than a list: headers are not selectors, keys do not search, the current cell is
-// always shown selected, rows scroll whole, and copying takes the whole selected range.
+// always shown selected, rows and columns scroll whole, and copying takes the whole selected range.
 class TGridView : public QTableView {
   Q_OBJECT
 
@@ -41,5 +41,5 @@ class TGridView : public QTableView {
   void updateGeometries() override;
 
  private:
-  void AlignTopRow();
+  void AlignFirstSections();
 };
