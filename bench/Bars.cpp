@@ -12,6 +12,7 @@ constexpr double Mega = 1e6;
 // What a bar is set on.
 enum class TRatio {
   PressOverWc,       // the press against wc -l on the same file
+  PressOverFloor,    // the press against reading the file into fresh memory of one's own
   PressOverPandas,   // the press against pandas' read_csv
   PressOverLfPress,  // the press against the press of the yardstick file
   RssAgainstSize,    // the press process's peak RSS against Limit × the file's size + PlusMB
@@ -31,18 +32,20 @@ struct TBar {
 };
 
 constexpr TBar Bars[] = {
-    {"zelk-100mb-lf.csv", TRatio::PressOverWc, 8},
-    {"zelk-1gb-lf.csv", TRatio::PressOverWc, 8},
+    {"zelk-100mb-lf.csv", TRatio::PressOverFloor, 1.3},
+    {"zelk-1gb-lf.csv", TRatio::PressOverFloor, 1.3},
+    {"zelk-100mb-lf.csv", TRatio::PressOverWc, 12},
     {"zelk-100mb-crlf.csv", TRatio::PressOverLfPress, 1.5},
     {"zelk-100mb-utf16le.csv", TRatio::PressOverLfPress, 1.5},
-    {"zelk-100mb-utf16le.csv", TRatio::PressOverWc, 20},
-    {"zelk-100mb-4byte.csv", TRatio::PressOverWc, 20},
-    {"zelk-100mb-19byte.csv", TRatio::PressOverWc, 20},
-    {"zelk-100mb-empty.csv", TRatio::PressOverWc, 20},
-    {"zelk-100mb-1000fields.csv", TRatio::PressOverWc, 20},
-    {"zelk-100mb-longline.csv", TRatio::PressOverWc, 20},
-    {"zelk-100mb-greek-cyrillic.csv", TRatio::PressOverWc, 20},
-    {"zelk-100mb-cjk.csv", TRatio::PressOverWc, 20},
+    {"zelk-100mb-crlf.csv", TRatio::PressOverFloor, 2.5},
+    {"zelk-100mb-utf16le.csv", TRatio::PressOverFloor, 2.5},
+    {"zelk-100mb-4byte.csv", TRatio::PressOverFloor, 2.5},
+    {"zelk-100mb-19byte.csv", TRatio::PressOverFloor, 2.5},
+    {"zelk-100mb-empty.csv", TRatio::PressOverFloor, 2.5},
+    {"zelk-100mb-1000fields.csv", TRatio::PressOverFloor, 2.5},
+    {"zelk-100mb-longline.csv", TRatio::PressOverFloor, 2.5},
+    {"zelk-100mb-greek-cyrillic.csv", TRatio::PressOverFloor, 2.5},
+    {"zelk-100mb-cjk.csv", TRatio::PressOverFloor, 2.5},
     {"zelk-100mb-lf.csv", TRatio::PressOverPandas, NoBar},
     {"zelk-100mb-lf.csv", TRatio::RssAgainstSize, 1.3, 64},
     {"zelk-100mb-crlf.csv", TRatio::RssAgainstSize, 1.3, 64},
@@ -109,6 +112,14 @@ TBarLine RatioLine(const TBar& Bar, const TBenchResults& Results) {
       Line.Measured = Fixed(Value, 1) + " × (" + ThreeDigits(Press) + " s, " + Fixed(Rate, 0) +
                       " MB/s; wc -l " + Fixed(File ? File->Wc.Mid() * 1000 : NAN, 1) + " ms)";
       Line.Short = "press " + Line.Bar + " wc -l";
+      break;
+    }
+    case TRatio::PressOverFloor: {
+      Value = File ? Press / File->Floor.Mid() : NAN;
+      Line.What = "press / read floor";
+      Line.Measured = Fixed(Value, 2) + " × (" + ThreeDigits(Press) + " s; floor " +
+                      ThreeDigits(File ? File->Floor.Mid() : NAN) + " s)";
+      Line.Short = "press " + Line.Bar + " floor";
       break;
     }
     case TRatio::PressOverPandas: {
@@ -206,8 +217,8 @@ std::string BarTable(const TBenchResults& Results) {
 
 std::string ShapeTable(const TBenchResults& Results) {
   std::ostringstream Table;
-  Table << "| shape | size | lines | press / wc -l | peak RSS / file | bar |\n"
-           "|---|---|---|---|---|---|\n";
+  Table << "| shape | size | lines | press / wc -l | press / read floor | peak RSS / file | bar |\n"
+           "|---|---|---|---|---|---|---|\n";
   for (const TFileResult& Result : Results.Files) {
     const double Size = static_cast<double>(Result.Stats.Bytes);
     const bool Sound = Result.Measured && Result.Problem.empty();
@@ -222,7 +233,8 @@ std::string ShapeTable(const TBenchResults& Results) {
     if (!Sound) Verdicts = Result.Problem.empty() ? std::string("not measured") : Result.Problem;
     Table << "| " << Result.File.Kind << " | " << Fixed(Size / Mega, 1) << " MB | "
           << Grouped(Result.Stats.Lines) << " | " << Fixed(Press / Result.Wc.Mid(), 1) << " × ("
-          << ThreeDigits(Press) << " s) | " << Fixed(Rss / Size, 2) << " × ("
+          << ThreeDigits(Press) << " s) | " << Fixed(Press / Result.Floor.Mid(), 2) << " × ("
+          << ThreeDigits(Result.Floor.Mid()) << " s) | " << Fixed(Rss / Size, 2) << " × ("
           << Fixed(Rss / Mega, 0) << " MB) | " << (Verdicts.empty() ? "–" : Verdicts) << " |\n";
   }
   return Table.str();

@@ -58,6 +58,13 @@ TFileResult MeasureFile(const TDataFile& File, const TOptions& Options,
     }
     Result.Wc.Add(Wc.Seconds);
     const double WcLines = std::strtod(Wc.Out.constData(), nullptr);
+    const TFinished Floor =
+        RunProgram(ZELK_READ_FLOOR, {QString::fromStdString(Path)}, Children.ErrorLog());
+    if (Floor.Status != 0) {
+      Result.Problem = "the read floor failed";
+      return Result;
+    }
+    Result.Floor.Add(Floor.Seconds);
 
     TPressFigures Press;
     if (!Children.Spawn(Press, Options.Runs, Result.Problem)) return Result;

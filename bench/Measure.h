@@ -13,7 +13,9 @@ struct TFileResult {
   TDataStats Stats;
   bool Measured = false;
   std::string Problem;  // a check that failed, empty when all held
-  TSeries Wc, Press, Handler, Paint, PeakRss, Read, Load, Fit, Publish, StagePaint, StageTotal;
+  // wc -l, and the floor: the file read into fresh memory of one's own (zelk_read_floor)
+  TSeries Wc, Floor, Press, Handler, Paint, PeakRss, Read, Load, Fit, Publish, StagePaint,
+      StageTotal;
   // CPU time in the kernel and in the process, and page faults
   TSeries PressSystem, PressUser, PressFaults, ReadSystem, LoadSystem, FitSystem;
   double Rows = NAN;
@@ -37,8 +39,8 @@ struct TPandasResult {
   double PeakRss = NAN;
 };
 
-// Options.Runs runs of wc -l, the press, the stages and the reading on File, each in a
-// process of its own, and the checks of the grid the press left.
+// Options.Runs runs of wc -l, the read floor, the press, the stages and the reading on File, each
+// in a process of its own, and the checks of the grid the press left.
 TFileResult MeasureFile(const TDataFile& File, const TOptions& Options,
                         const TChildSpawner& Children);
 // Scrolling and column dragging on File's grid, max(Options.Runs, 3) rounds in one process.

@@ -52,6 +52,8 @@ void PrintFile(const TFileResult& Result, const TPandasResult* Pandas, std::FILE
   Row("  sum of the stages", Spread(Result.StageTotal, 1, 3, " s"));
   Row("wc -l on the same file", Spread(Result.Wc, 1000, 1, " ms"));
   Row("press / wc -l", Fixed(Press / Result.Wc.Mid(), 1) + " ×");
+  Row("read into fresh memory of one's own (floor)", Spread(Result.Floor, 1000, 1, " ms"));
+  Row("press / read floor", Fixed(Press / Result.Floor.Mid(), 2) + " ×");
   if (Pandas && Pandas->Measured)
     Row("press / pandas read_csv", Fixed(Press / Pandas->Read.Mid(), 3) + " ×",
         "pandas " + Spread(Pandas->Read, 1, 3, " s"));
