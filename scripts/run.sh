@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/deps.sh
+scripts/deps.sh run
 if [[ -f build/run/ZelkGrid ]]; then
   echo "Building the program"
 else
