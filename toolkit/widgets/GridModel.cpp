@@ -35,6 +35,10 @@ void TGridModel::MoveWindow(int NewFirst) {
   emit layoutChanged({}, VerticalSortHint);
 }
 
+QString TGridModel::BodyText(int Row, int Col) const {
+  return Grid.Store.Cell(Col + HeaderCol, Row + HeaderRow);
+}
+
 int TGridModel::rowCount(const QModelIndex& Parent) const {
   return Parent.isValid() ? 0 : Window;
 }

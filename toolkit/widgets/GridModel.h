@@ -29,6 +29,8 @@ class TGridModel : public QAbstractTableModel {
   // rows and the rows before the window, WindowRows() or more for those after it.
   int GridRow(int Row) const noexcept { return Row + First + HeaderRow; }
   int ModelRow(int Row) const noexcept { return Row < HeaderRow ? -1 : Row - HeaderRow - First; }
+  // The text of column Col in body row Row, within the window or not.
+  QString BodyText(int Row, int Col) const;
   // Moves the window to start at body row NewFirst, kept within the rows. The current cell
   // and selected ones stay on their cells while those stay within the window.
   void MoveWindow(int NewFirst);
