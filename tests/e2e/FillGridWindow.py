@@ -9,7 +9,8 @@ back through the accessibility bus (AT-SPI over D-Bus), as a screen reader reads
 program needs nothing added for testing. Run it inside its own session bus (dbus-run-session)
 on the X display in DISPLAY; without a display it exits with SKIP (77).
 
-Screenshots of the error box and of the filled grid are left in ARTIFACT_FOLDER.
+Screenshots of the error box, of the filled grid and of a grid of text in several scripts are
+left in ARTIFACT_FOLDER.
 """
 
 import os
@@ -31,6 +32,15 @@ LINES = [
      "2024-07-14", "A. Novak", "accepted", "hidden"],
     ["Yard", "PVC pipe", "L2", "part", "31", "m", "27.90", "Acme", "2024-11-21", "M. Øster",
      "on hold", "hidden"],
+]
+# Text of the world's major scripts, which the fonts the run command installs hold: a normal
+# run shows it and prints nothing about fonts.
+SCRIPTS = [
+    ["Script", "Text", "More"],
+    ["Devanagari", "नमस्ते दुनिया", "हिन्दी"],
+    ["Arabic", "مرحبا بالعالم", "العربية"],
+    ["Thai", "สวัสดีชาวโลก", "ภาษาไทย"],
+    ["CJK", "你好世界", "日本語 한국어"],
 ]
 FOCUSED = 12  # AT-SPI state bit
 
@@ -167,6 +177,13 @@ def drive(program, artifacts, scratch):
         check(process.poll() is None, "the program still runs after filling the grid")
         check(not app.find("alert message"), "no error box after filling the grid")
         screenshot(os.path.join(artifacts, "FillGridWindow.png"))
+
+        with open(data, "w", encoding="utf-8", newline="\r\n") as file:
+            file.write("\n".join(",".join(line) for line in SCRIPTS) + "\n")
+        click_fill_grid(window)
+        shown = [line + [""] * 8 for line in SCRIPTS]
+        wait_for("the grid to show the scripts", lambda: grid.table() == shown, timeout=10)
+        screenshot(os.path.join(artifacts, "FillGridWindow-scripts.png"))
 
         close_window(window)
         code = process.wait(timeout=20)
