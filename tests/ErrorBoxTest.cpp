@@ -63,7 +63,7 @@ void ShowBox(const QString& Text, QScreen* Screen, Checker Check) {
   Check(Box, *Box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
 }
 
-// On every screen, the small one and the wide one that the tests have beside it.
+// On every screen the tests have: the first, a wide one and a tiny one.
 TEST(ErrorBox, GrowsWithItsMessageUpToHalfTheScreen) {
   for (QScreen* Screen : QGuiApplication::screens()) {
     SCOPED_TRACE(Screen->name().toStdString());

@@ -9,8 +9,8 @@ back through the accessibility bus (AT-SPI over D-Bus), as a screen reader reads
 program needs nothing added for testing. Run it inside its own session bus (dbus-run-session)
 on the X display in DISPLAY; without a display it exits with SKIP (77).
 
-Screenshots of the error box, of the filled grid and of a grid of text in several scripts are
-left in ARTIFACT_FOLDER.
+Screenshots of the error box, of the filled grid, of a grid of text in several scripts and of
+the window at a display scale too large for the screen are left in ARTIFACT_FOLDER.
 """
 
 import os
@@ -20,7 +20,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from desktop import (CAPTION, check, click_fill_grid, close_window,  # noqa: E402
-                     find_window, main, run, screenshot, wait_for)
+                     find_window, geometry, main, run, screenshot, wait_for)
 
 EXE_NAME = "FiLLgRID.bin"
 TITLE = "Fillgrid"
@@ -185,6 +185,31 @@ def drive(program, artifacts, scratch):
         wait_for("the grid to show the scripts", lambda: grid.table() == shown, timeout=10)
         screenshot(os.path.join(artifacts, "FillGridWindow-scripts.png"))
 
+        close_window(window)
+        code = process.wait(timeout=20)
+        check(code == 0, "exit code %d after closing the window" % code)
+        output.seek(0)
+        printed = output.read()
+        check(printed == "", "the program printed %r" % printed)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    fit_the_screen(exe, artifacts, output)
+
+
+def fit_the_screen(exe, artifacts, output):
+    """At a display scale of 2 the designed window is larger than the screen: it opens at the
+    screen's size, with Fill Grid whole along its bottom edge."""
+    output.seek(0)
+    output.truncate()
+    process = subprocess.Popen([exe], cwd="/", stdout=output, stderr=subprocess.STDOUT,
+                               env=dict(os.environ, QT_QPA_PLATFORM="xcb", QT_SCALE_FACTOR="2"))
+    try:
+        window = find_window(process.pid, CAPTION)
+        screen = tuple(map(int, run("xdotool", "getdisplaygeometry").split()))
+        check(geometry(window) == screen, "window %r on a screen of %r" % (geometry(window), screen))
+        screenshot(os.path.join(artifacts, "FillGridWindow-scale2.png"))
         close_window(window)
         code = process.wait(timeout=20)
         check(code == 0, "exit code %d after closing the window" % code)
