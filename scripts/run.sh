@@ -8,7 +8,7 @@ scripts/deps.sh run
 if [[ -f build/run/ZelkGrid ]]; then
   echo "Building the program"
 else
-  echo "Building the program; the first build takes about half a minute"
+  echo "Building the program; the first build takes a minute or two"
 fi
 cmake --preset run >/dev/null
 cmake --build --preset run -j "$(nproc)"
