@@ -17,6 +17,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from desktop import (CAPTION, check, click_fill_grid, close_window,  # noqa: E402
@@ -184,6 +185,7 @@ def drive(program, artifacts, scratch):
         shown = [line + [""] * 8 for line in SCRIPTS]
         wait_for("the grid to show the scripts", lambda: grid.table() == shown, timeout=10)
         screenshot(os.path.join(artifacts, "FillGridWindow-scripts.png"))
+        select_all_at_once(window, app, grid, data)
 
         close_window(window)
         code = process.wait(timeout=20)
@@ -196,6 +198,27 @@ def drive(program, artifacts, scratch):
             process.kill()
             process.wait()
     fit_the_screen(exe, artifacts, output)
+
+
+def select_all_at_once(window, app, grid, data):
+    """Ctrl+A on a grid of more rows than the view holds at once answers within a moment, with
+    an accessibility tool listening (it took seconds when every selected cell was listed for
+    it). The bound is generous: it is about 10 ms here, the key's trip included 40 ms."""
+    rows = 1_200_000
+    with open(data, "w", encoding="ascii") as file:
+        file.write("x,y\n" * rows)
+    click_fill_grid(window)
+    # The view holds 1,048,576 rows at a time, and the accessible table as many.
+    wait_for("the grid to fill", lambda: int(grid.property("Table", "NRows")) == 1 << 20,
+             timeout=60)
+    run("xdotool", "mousemove", "--window", str(window), "20", "40", "click", "1")
+    wait_for("the grid to have the focus", lambda: grid.has_state(FOCUSED), timeout=5)
+    start = time.monotonic()
+    run("xdotool", "key", "--window", str(window), "ctrl+a")
+    app.label()  # answered once the program is back in its event loop
+    took = time.monotonic() - start
+    print("Ctrl+A on %d rows answered after %.3f s" % (rows, took))
+    check(took < 1.0, "Ctrl+A on %d rows took %.3f s" % (rows, took))
 
 
 def fit_the_screen(exe, artifacts, output):
