@@ -15,8 +15,9 @@ int main(int ArgCount, char** Args) {
   if (ArgCount > 1 && std::strcmp(Args[1], "form") == 0) Application.CreateForm(Form1);
   if (ArgCount > 1 && std::strcmp(Args[1], "messages") == 0) {
     qWarning("  OpenType support missing for \"DejaVu Sans\", script 11");
-    qCWarning(QLoggingCategory("qt.qpa.fonts")) << "Populating font family aliases took 80 ms";
-    qCWarning(QLoggingCategory("qt.text.font.db")) << "font not found";
+    const QLoggingCategory Fonts("qt.qpa.fonts"), FontDatabase("qt.text.font.db");
+    qCWarning(Fonts) << "Populating font family aliases took 80 ms";
+    qCWarning(FontDatabase) << "font not found";
     qWarning("kept");
   }
   return 0;
