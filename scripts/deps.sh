@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the program need, if any is missing;
-# the only script that installs anything. With "windows" only those the Windows build and its
-# tests under Wine need. With --bench also pandas, the benchmark's yardstick, as far as it can
-# be had: without it the benchmark still runs and says that it left pandas out.
+# Installs the Debian packages a task needs, if any is missing; the only script that installs
+# anything. The one argument says the task:
+#   run       building and running the program (scripts/run.sh)
+#   (none)    the whole test suite, run included (scripts/test.sh)
+#   windows   only the Windows build and its tests under Wine
+#   --bench   the benchmark: what running needs, and pandas, the benchmark's yardstick, as far
+#             as it can be had: without it the benchmark still runs and says it left pandas out.
 set -euo pipefail
 
+# Building and running: the compiler, CMake with Ninja, ccache (which the build uses when it
+# is there), Qt's development files, Qt's Wayland plugin for Wayland desktops, and fonts for
+# the text of the world's major scripts: DejaVu (the stand-in for Tahoma), Noto's core set
+# (Arabic, Hebrew, the Indic scripts, Thai and many more) and a CJK font.
+RunPackages=(
+  build-essential cmake ninja-build ccache qt6-base-dev libgl-dev qt6-wayland
+  fonts-dejavu-core fonts-noto-core fonts-wqy-microhei
+)
 # The Windows build: the MinGW-w64 cross compiler with POSIX threads (std::thread), Debian's
 # source of qt6-base to build Qt for Windows from (dpkg-source), GoogleTest's sources, Linux's
 # Qt host tools (moc, uic, rcc) and Wine to run the result.
@@ -13,18 +24,26 @@ WindowsPackages=(
   googletest qt6-base-dev wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
 )
 Optional=()
-if [[ ${1:-} == windows ]]; then
-  Packages=("${WindowsPackages[@]}")
-else
-  Packages=(
-    build-essential cmake ninja-build ccache clang libclang-rt-14-dev clang-format
-    qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core fonts-wqy-microhei
-    xvfb xauth x11-utils xdotool imagemagick valgrind
-    qt6-wayland dbus-daemon at-spi2-core python3-dbus
-    "${WindowsPackages[@]}"
-  )
-  [[ ${1:-} == --bench ]] && Optional+=(python3-pandas)
-fi
+case ${1:-} in
+  run) Packages=("${RunPackages[@]}") ;;
+  windows) Packages=("${WindowsPackages[@]}") ;;
+  --bench)
+    Packages=("${RunPackages[@]}")
+    Optional+=(python3-pandas)
+    ;;
+  "")
+    Packages=(
+      "${RunPackages[@]}"
+      clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev
+      xvfb xauth x11-utils xdotool imagemagick valgrind dbus-daemon at-spi2-core python3-dbus
+      "${WindowsPackages[@]}"
+    )
+    ;;
+  *)
+    echo "usage: scripts/deps.sh [run|windows|--bench]" >&2
+    exit 2
+    ;;
+esac
 
 Missing() {
   for Package in "$@"; do

@@ -4,11 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/deps.sh
+scripts/deps.sh run
 if [[ -f build/run/ZelkGrid ]]; then
   echo "Building the program"
 else
-  echo "Building the program; the first build takes about half a minute"
+  echo "Building the program; the first build takes a minute or two"
 fi
 cmake --preset run >/dev/null
 cmake --build --preset run -j "$(nproc)"

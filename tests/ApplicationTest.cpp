@@ -152,9 +152,10 @@ TEST(ApplicationObject, ExeNameIsTheFullPathOfTheRunningProgram) {
 
 // A program may start the toolkit and end without running the event loop, as one whose window
 // could not be made does. It ends cleanly and, on a normal start, prints nothing: not even
-// where Qt would warn that it made a runtime folder of its own.
+// where Qt would warn that it made a runtime folder of its own, or about fonts.
 TEST(ApplicationObject, AProgramMayEndWithoutRunningTheLoop) {
-  for (const QStringList& Arguments : {QStringList(), QStringList{"form"}}) {
+  for (const QStringList& Arguments :
+       {QStringList(), QStringList{"form"}, QStringList{"messages"}}) {
     QProcess Child;
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
     Environment.remove("XDG_RUNTIME_DIR");
@@ -166,7 +167,10 @@ TEST(ApplicationObject, AProgramMayEndWithoutRunningTheLoop) {
     ASSERT_TRUE(Child.waitForFinished(60'000)) << Arguments.join(' ').toStdString();
     EXPECT_EQ(Child.exitStatus(), QProcess::NormalExit) << Arguments.join(' ').toStdString();
     EXPECT_EQ(Child.exitCode(), 0) << Arguments.join(' ').toStdString();
-    EXPECT_EQ(Child.readAllStandardError().toStdString(), "") << Arguments.join(' ').toStdString();
+    // Qt's font warnings are dropped with the rest; any other message reaches Qt's handler.
+    const std::string Expected = Arguments == QStringList{"messages"} ? "kept\n" : "";
+    EXPECT_EQ(Child.readAllStandardError().toStdString(), Expected)
+        << Arguments.join(' ').toStdString();
   }
 }
 

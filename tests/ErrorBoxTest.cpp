@@ -45,39 +45,52 @@ INSTANTIATE_TEST_SUITE_P(
         TBreakCase{"KeepsItsOwnBreaks", "first line\nsecond", "first line", "first line\nsecond"}),
     [](const testing::TestParamInfo<TBreakCase>& Info) { return Info.param.Name; });
 
-// Shows a box as the report does, but not modally, and hands it to Check once shown.
+// Shows a box on Screen as the report does, but not modally, and hands it to Check once shown.
 template <typename Checker>
-void ShowBox(const QString& Text, Checker Check) {
-  TErrorBox Box(QStringLiteral("Caption"), Text, nullptr);
+void ShowBox(const QString& Text, QScreen* Screen, Checker Check) {
+  // The box opens over its owner.
+  QWidget Owner;
+  Owner.setScreen(Screen);
+  Owner.move(Screen->geometry().topLeft());
+  Owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Owner));
+  TErrorBox Box(QStringLiteral("Caption"), Text, &Owner);
   Box.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Box));
+  // Later layout requests keep the box as it was shown.
+  QTest::qWait(50);
+  ASSERT_EQ(Box.screen(), Screen);
   Check(Box, *Box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
 }
 
+// On every screen the tests have: the first, a wide one and a tiny one.
 TEST(ErrorBox, GrowsWithItsMessageUpToHalfTheScreen) {
-  // A message just under half the screen wide.
-  const QFontMetricsF Metrics(QFont{});
-  const qreal Half = QGuiApplication::primaryScreen()->availableGeometry().width() / 2.0;
-  QString Text = QStringLiteral("Cannot open file \"");
-  while (Metrics.horizontalAdvance(Text + "folder/zelk.csv\". No such file or directory.") < Half)
-    Text += QStringLiteral("folder/");
-  Text.chop(7);
-  Text += QStringLiteral("zelk.csv\". No such file or directory.");
-  ShowBox(Text, [&](const TErrorBox& Box, const QLabel& Label) {
-    EXPECT_EQ(Label.text(), Text);
-    EXPECT_GE(Label.width(), Metrics.horizontalAdvance(Text));
-    EXPECT_LE(Box.width(), QGuiApplication::primaryScreen()->availableGeometry().width());
-  });
-  // Twice as long breaks, at path separators and spaces.
-  const QString Long = Text + " " + Text;
-  ShowBox(Long, [&](const TErrorBox&, const QLabel& Label) {
-    const QStringList Lines = Label.text().split(u'\n');
-    EXPECT_GT(Lines.size(), 1);
-    for (const QString& Line : Lines) {
-      EXPECT_LE(Metrics.horizontalAdvance(Line), Half) << Line.toStdString();
-      EXPECT_TRUE(Long.contains(Line)) << Line.toStdString();
-    }
-  });
+  for (QScreen* Screen : QGuiApplication::screens()) {
+    SCOPED_TRACE(Screen->name().toStdString());
+    // A message just under half the screen wide.
+    const QFontMetricsF Metrics(QFont{});
+    const qreal Half = Screen->availableGeometry().width() / 2.0;
+    QString Text = QStringLiteral("Cannot open file \"");
+    while (Metrics.horizontalAdvance(Text + "folder/zelk.csv\". No such file or directory.") < Half)
+      Text += QStringLiteral("folder/");
+    Text.chop(7);
+    Text += QStringLiteral("zelk.csv\". No such file or directory.");
+    ShowBox(Text, Screen, [&](const TErrorBox& Box, const QLabel& Label) {
+      EXPECT_EQ(Label.text(), Text);
+      EXPECT_GE(Label.width(), Metrics.horizontalAdvance(Text));
+      EXPECT_LE(Box.width(), Screen->availableGeometry().width());
+    });
+    // Twice as long breaks, at path separators and spaces.
+    const QString Long = Text + " " + Text;
+    ShowBox(Long, Screen, [&](const TErrorBox&, const QLabel& Label) {
+      const QStringList Lines = Label.text().split(u'\n');
+      EXPECT_GT(Lines.size(), 1);
+      for (const QString& Line : Lines) {
+        EXPECT_LE(Metrics.horizontalAdvance(Line), Half) << Line.toStdString();
+        EXPECT_TRUE(Long.contains(Line)) << Line.toStdString();
+      }
+    });
+  }
 }
 
 // Desktop styles that put icons on dialog buttons, as some Linux desktops' do.
@@ -94,7 +107,7 @@ class TButtonIconStyle : public QProxyStyle {
 TEST(ErrorBox, HasTheStopIconAndOnePlainOkButton) {
   const QString Style = QApplication::style()->name();
   QApplication::setStyle(new TButtonIconStyle);
-  ShowBox("Gone.", [](const TErrorBox& Box, const QLabel&) {
+  ShowBox("Gone.", QGuiApplication::primaryScreen(), [](const TErrorBox& Box, const QLabel&) {
     EXPECT_EQ(Box.icon(), QMessageBox::Critical);
     ASSERT_EQ(Box.buttons().size(), 1);
     EXPECT_EQ(Box.standardButton(Box.buttons().front()), QMessageBox::Ok);

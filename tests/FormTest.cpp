@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <algorithm>
@@ -149,6 +150,56 @@ TEST(FormDesign, ShowsTheDesignedWindow) {
   EXPECT_FALSE(Form.Button1->isDefault());
   EXPECT_FALSE(Form.Button1->autoDefault());
 }
+
+// A screen whose free area is smaller than the designed window, as a small screen or a large
+// display scale gives: the window opens at the free area's size, the grid takes the room the
+// button leaves, and the button shows whole.
+TEST(FormDesign, OpensAtTheScreensSizeWhereTheDesignDoesNotFit) {
+  const QList<QScreen*> Screens = QGuiApplication::screens();
+  const auto Tiny = std::find_if(Screens.begin(), Screens.end(),
+                                 [](const QScreen* Screen) { return Screen->name() == "Tiny"; });
+  if (Tiny == Screens.end()) GTEST_SKIP() << "no screen smaller than the window";
+  TForm1 Form;
+  Form.setScreen(*Tiny);
+  Form.move((*Tiny)->geometry().topLeft());
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+
+  const QRect Available = (*Tiny)->availableGeometry();
+  EXPECT_EQ(Form.frameGeometry(), Available);
+  const int Height = Form.height();
+  EXPECT_EQ(Form.StringGrid1->geometry(), QRect(0, 0, Form.width(), Height - 25));
+  EXPECT_EQ(Form.Button1->geometry(), QRect(0, Height - 25, Form.width(), 25));
+  EXPECT_TRUE(
+      Available.contains(QRect(Form.Button1->mapToGlobal(QPoint(0, 0)), QSize(Form.width(), 25))));
+}
+
+struct TFitCase {
+  const char* Name;
+  QSize Designed;
+  QRect Available;
+  QMargins Frame;
+  QSize Expected;
+  friend void PrintTo(const TFitCase& Case, std::ostream* Out) { *Out << Case.Name; }
+};
+
+class WindowFit : public testing::TestWithParam<TFitCase> {};
+
+TEST_P(WindowFit, KeepsTheDesignWhereItFits) {
+  const TFitCase& Case = GetParam();
+  EXPECT_EQ(FittedClientSize(Case.Designed, Case.Available, Case.Frame), Case.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WindowFit,
+    testing::Values(
+        TFitCase{"Fits", {784, 561}, {0, 0, 1280, 1024}, {4, 30, 4, 4}, {784, 561}},
+        TFitCase{"FitsExactly", {784, 561}, {0, 0, 792, 595}, {4, 30, 4, 4}, {784, 561}},
+        // A scale of 2 on a 1000-pixel-high screen: 1568 x 1122 on 1920 x 1000.
+        TFitCase{"TooHighAtScaleTwo", {784, 561}, {0, 0, 960, 500}, {2, 15, 2, 2}, {956, 483}},
+        TFitCase{"TooWide", {784, 561}, {0, 24, 640, 1000}, {}, {640, 1000}},
+        TFitCase{"FrameAlonePushesItOut", {784, 561}, {0, 0, 784, 561}, {1, 1, 1, 1}, {782, 559}}),
+    [](const testing::TestParamInfo<TFitCase>& Info) { return Info.param.Name; });
 
 TEST(FormDesign, TabMovesBetweenGridAndButtonStartingOnTheGrid) {
   TForm1 Form;

@@ -176,6 +176,151 @@ TEST_F(GridInput, RowsBeyondTheWindowAreReachedByKeysAndTheScrollBar) {
             QStringLiteral("c0r%1").arg(Grid.TopRow()));
 }
 
+struct TKey {
+  Qt::Key Key;
+  Qt::KeyboardModifiers Modifiers;
+};
+const Qt::KeyboardModifiers ShiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
+
+// Keys pressed from a current cell, and the range they leave selected, as Ctrl+C copies it.
+struct TSelectCase {
+  const char* Name;
+  int RowWindow;  // the grid's row window; 1000 rows fit the default one whole
+  int StartCol, StartRow;
+  std::vector<TKey> Keys;
+  int Left, Top, Right, Bottom;
+  friend void PrintTo(const TSelectCase& Case, std::ostream* Out) { *Out << Case.Name; }
+};
+
+class ShiftSelects : public GridInput, public testing::WithParamInterface<TSelectCase> {};
+
+TEST_P(ShiftSelects, FromTheAnchorToWhereTheKeysLead) {
+  const TSelectCase& Case = GetParam();
+  if (Case.RowWindow) Grid.SetRowWindow(Case.RowWindow);
+  Fill(3, 1000);
+  Show();
+  View->setFocus();
+  View->setCurrentIndex(At(Case.StartCol, Case.StartRow));
+  for (const TKey& Key : Case.Keys)
+    QTest::keyClick(View, Key.Key, Key.Modifiers);
+  QString Expected;
+  for (int Row = Case.Top; Row <= Case.Bottom; ++Row)
+    for (int Col = Case.Left; Col <= Case.Right; ++Col)
+      Expected += QStringLiteral("c%1r%2").arg(Col).arg(Row) + (Col < Case.Right ? "\t" : "\r\n");
+  const QString Text = Copied();
+  EXPECT_EQ(Text.left(40), Expected.left(40));
+  EXPECT_EQ(Text.right(40), Expected.right(40));
+  EXPECT_TRUE(Text == Expected);
+  // The view shows the current cell selected, wherever the window went.
+  EXPECT_TRUE(View->selectionModel()->isSelected(View->currentIndex()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ShiftSelects,
+    testing::Values(
+        TSelectCase{"ToTheLastCell", 0, 1, 3, {{Qt::Key_End, ShiftCtrl}}, 1, 3, 2, 999},
+        TSelectCase{"ToTheFirstCell", 0, 1, 3, {{Qt::Key_Home, ShiftCtrl}}, 0, 1, 1, 3},
+        TSelectCase{"AndBackByAStep",
+                    0,
+                    1,
+                    3,
+                    {{Qt::Key_End, ShiftCtrl}, {Qt::Key_Up, Qt::ShiftModifier}},
+                    1,
+                    3,
+                    2,
+                    998},
+        TSelectCase{"CtrlEndAloneSelectsNothingMore",
+                    0,
+                    1,
+                    3,
+                    {{Qt::Key_Down, Qt::ShiftModifier}, {Qt::Key_End, Qt::ControlModifier}},
+                    2,
+                    999,
+                    2,
+                    999},
+        TSelectCase{
+            "PastTheWindowToTheLastCell", 64, 1, 10, {{Qt::Key_End, ShiftCtrl}}, 1, 10, 2, 999},
+        TSelectCase{"PastTheWindowToTheFirstCell",
+                    64,
+                    2,
+                    1,
+                    {{Qt::Key_End, Qt::ControlModifier},
+                     {Qt::Key_Up, Qt::NoModifier},
+                     {Qt::Key_Up, Qt::NoModifier},
+                     {Qt::Key_Home, ShiftCtrl}},
+                    0,
+                    1,
+                    2,
+                    997},
+        TSelectCase{"PastTheWindowAndBackByAStep",
+                    64,
+                    1,
+                    10,
+                    {{Qt::Key_End, ShiftCtrl}, {Qt::Key_Up, Qt::ShiftModifier}},
+                    1,
+                    10,
+                    2,
+                    998},
+        TSelectCase{"PastTheWindowByPages",
+                    64,
+                    0,
+                    5,
+                    {{Qt::Key_Down, Qt::ShiftModifier},
+                     {Qt::Key_PageDown, Qt::ShiftModifier},
+                     {Qt::Key_PageDown, Qt::ShiftModifier},
+                     {Qt::Key_PageDown, Qt::ShiftModifier},
+                     {Qt::Key_PageDown, Qt::ShiftModifier},
+                     {Qt::Key_PageDown, Qt::ShiftModifier},
+                     {Qt::Key_PageDown, Qt::ShiftModifier},
+                     {Qt::Key_PageDown, Qt::ShiftModifier},
+                     {Qt::Key_PageDown, Qt::ShiftModifier},
+                     {Qt::Key_Home, ShiftCtrl}},
+                    0,
+                    1,
+                    0,
+                    5},
+        TSelectCase{"PastTheWindowThenCtrlHomeAlone",
+                    64,
+                    1,
+                    10,
+                    {{Qt::Key_End, ShiftCtrl}, {Qt::Key_Home, Qt::ControlModifier}},
+                    0,
+                    1,
+                    0,
+                    1}),
+    [](const testing::TestParamInfo<TSelectCase>& Info) { return Info.param.Name; });
+
+// Select All and Shift+Ctrl+End on a grid of more rows than its window take every row, as one
+// range, and copying keeps to its limits over all of them.
+TEST_F(GridInput, RangesPastTheWindowAreOneRangeCopiedWithinTheLimits) {
+  Grid.SetRowWindow(64);
+  Grid.SetColCount(2);
+  Grid.SetRowCount(TGridView::CopyCellLimit / 2 + 2);
+  Grid.SetFixedCols(0);
+  Grid.SetFixedRows(1);
+  Show();
+  View->setFocus();
+  View->setCurrentIndex(At(0, 1));
+  QTest::keyClick(View, Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(View->selectionModel()->selection().size(), 1);
+  EXPECT_EQ(View->selectionModel()->selection().front().height(), 64);
+  EXPECT_TRUE(CopyRefused());
+  // Still all of them once the window has moved.
+  Grid.RowScrollBar()->setValue(Grid.RowScrollBar()->maximum());
+  ASSERT_EQ(View->selectionModel()->selection().size(), 1);
+  EXPECT_EQ(View->selectionModel()->selection().front().height(), 64);
+  EXPECT_TRUE(CopyRefused());
+
+  QTest::keyClick(View, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(View, Qt::Key_End, ShiftCtrl);
+  EXPECT_TRUE(CopyRefused());
+  // One row fewer is within the limit.
+  QTest::keyClick(View, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(View, Qt::Key_Down);
+  QTest::keyClick(View, Qt::Key_End, ShiftCtrl);
+  EXPECT_EQ(Copied().count(u'\n'), TGridView::CopyCellLimit / 2);
+}
+
 // The rows under the fixed one after scrolling to the end, by key or by the scroll bar: the
 // top one lines up with the header, the last one shows whole.
 class WholeRows : public GridInput, public testing::WithParamInterface<const char*> {};

@@ -9,17 +9,19 @@ back through the accessibility bus (AT-SPI over D-Bus), as a screen reader reads
 program needs nothing added for testing. Run it inside its own session bus (dbus-run-session)
 on the X display in DISPLAY; without a display it exits with SKIP (77).
 
-Screenshots of the error box and of the filled grid are left in ARTIFACT_FOLDER.
+Screenshots of the error box, of the filled grid, of a grid of text in several scripts and of
+the window at a display scale too large for the screen are left in ARTIFACT_FOLDER.
 """
 
 import os
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from desktop import (CAPTION, check, click_fill_grid, close_window,  # noqa: E402
-                     find_window, main, run, screenshot, wait_for)
+                     find_window, geometry, main, run, screenshot, wait_for)
 
 EXE_NAME = "FiLLgRID.bin"
 TITLE = "Fillgrid"
@@ -31,6 +33,15 @@ LINES = [
      "2024-07-14", "A. Novak", "accepted", "hidden"],
     ["Yard", "PVC pipe", "L2", "part", "31", "m", "27.90", "Acme", "2024-11-21", "M. Øster",
      "on hold", "hidden"],
+]
+# Text of the world's major scripts, which the fonts the run command installs hold: a normal
+# run shows it and prints nothing about fonts.
+SCRIPTS = [
+    ["Script", "Text", "More"],
+    ["Devanagari", "नमस्ते दुनिया", "हिन्दी"],
+    ["Arabic", "مرحبا بالعالم", "العربية"],
+    ["Thai", "สวัสดีชาวโลก", "ภาษาไทย"],
+    ["CJK", "你好世界", "日本語 한국어"],
 ]
 FOCUSED = 12  # AT-SPI state bit
 
@@ -168,6 +179,60 @@ def drive(program, artifacts, scratch):
         check(not app.find("alert message"), "no error box after filling the grid")
         screenshot(os.path.join(artifacts, "FillGridWindow.png"))
 
+        with open(data, "w", encoding="utf-8", newline="\r\n") as file:
+            file.write("\n".join(",".join(line) for line in SCRIPTS) + "\n")
+        click_fill_grid(window)
+        shown = [line + [""] * 8 for line in SCRIPTS]
+        wait_for("the grid to show the scripts", lambda: grid.table() == shown, timeout=10)
+        screenshot(os.path.join(artifacts, "FillGridWindow-scripts.png"))
+        select_all_at_once(window, app, grid, data)
+
+        close_window(window)
+        code = process.wait(timeout=20)
+        check(code == 0, "exit code %d after closing the window" % code)
+        output.seek(0)
+        printed = output.read()
+        check(printed == "", "the program printed %r" % printed)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    fit_the_screen(exe, artifacts, output)
+
+
+def select_all_at_once(window, app, grid, data):
+    """Ctrl+A on a grid of more rows than the view holds at once answers within a moment, with
+    an accessibility tool listening (it took seconds when every selected cell was listed for
+    it). The bound is generous: it is about 10 ms here, the key's trip included 40 ms."""
+    rows = 1_200_000
+    with open(data, "w", encoding="ascii") as file:
+        file.write("x,y\n" * rows)
+    click_fill_grid(window)
+    # The view holds 1,048,576 rows at a time, and the accessible table as many.
+    wait_for("the grid to fill", lambda: int(grid.property("Table", "NRows")) == 1 << 20,
+             timeout=60)
+    run("xdotool", "mousemove", "--window", str(window), "20", "40", "click", "1")
+    wait_for("the grid to have the focus", lambda: grid.has_state(FOCUSED), timeout=5)
+    start = time.monotonic()
+    run("xdotool", "key", "--window", str(window), "ctrl+a")
+    app.label()  # answered once the program is back in its event loop
+    took = time.monotonic() - start
+    print("Ctrl+A on %d rows answered after %.3f s" % (rows, took))
+    check(took < 1.0, "Ctrl+A on %d rows took %.3f s" % (rows, took))
+
+
+def fit_the_screen(exe, artifacts, output):
+    """At a display scale of 2 the designed window is larger than the screen: it opens at the
+    screen's size, with Fill Grid whole along its bottom edge."""
+    output.seek(0)
+    output.truncate()
+    process = subprocess.Popen([exe], cwd="/", stdout=output, stderr=subprocess.STDOUT,
+                               env=dict(os.environ, QT_QPA_PLATFORM="xcb", QT_SCALE_FACTOR="2"))
+    try:
+        window = find_window(process.pid, CAPTION)
+        screen = tuple(map(int, run("xdotool", "getdisplaygeometry").split()))
+        check(geometry(window) == screen, "window %r on a screen of %r" % (geometry(window), screen))
+        screenshot(os.path.join(artifacts, "FillGridWindow-scale2.png"))
         close_window(window)
         code = process.wait(timeout=20)
         check(code == 0, "exit code %d after closing the window" % code)

@@ -1,6 +1,7 @@
 #include "toolkit/widgets/ErrorBox.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
@@ -62,15 +63,29 @@ void TErrorBox::showEvent(QShowEvent* Event) {
   // Some desktop styles put icons on dialog buttons; the box's one sign is its stop icon.
   for (QAbstractButton* Button : buttons())
     Button->setIcon(QIcon());
-  // Qt sizes the box on showing it, wrapping any message wider than about 500 pixels; the box
-  // is then given its own line breaks and laid out again without wrapping.
   QMessageBox::showEvent(Event);
+  FitToMessage();
+}
+
+// Qt sizes the box again at every layout request, wrapping any message wider than 500 pixels
+// whatever the screen; the box keeps its own size instead.
+bool TErrorBox::event(QEvent* Event) {
+  if (Event->type() != QEvent::LayoutRequest) return QMessageBox::event(Event);
+  const bool Done = QDialog::event(Event);
+  if (isVisible()) FitToMessage();
+  return Done;
+}
+
+// The message gets its own line breaks, up to half the screen wide, and the box is laid out
+// without wrapping.
+void TErrorBox::FitToMessage() {
   auto* Label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
   if (!Label) return;
   const QScreen* Screen = screen();
   const qreal Width = Screen ? Screen->availableGeometry().width() / 2.0 : 640.0;
-  Label->setText(BreakLines(Message, QFontMetricsF(Label->font()), Width));
-  Label->setWordWrap(false);
+  const QString Text = BreakLines(Message, QFontMetricsF(Label->font()), Width);
+  if (Label->text() != Text) Label->setText(Text);
+  if (Label->wordWrap()) Label->setWordWrap(false);
   layout()->activate();
   setFixedSize(layout()->totalSizeHint());
 }

@@ -16,8 +16,11 @@ class TErrorBox : public QMessageBox {
 
  protected:
   void showEvent(QShowEvent* Event) override;
+  bool event(QEvent* Event) override;
 
  private:
+  void FitToMessage();
+
   QString Message;
 };
 

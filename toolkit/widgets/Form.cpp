@@ -1,6 +1,8 @@
 #include "toolkit/widgets/Form.h"
 
+#include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 #include "toolkit/text/Errors.h"
 
@@ -16,7 +18,14 @@ void TForm::SetFontHeight(int Pixels) {
   setFont(Font);
 }
 
+QSize FittedClientSize(const QSize& Designed, const QRect& Available, const QMargins& Frame) {
+  const QSize Whole = Designed.grownBy(Frame);
+  if (Whole.width() <= Available.width() && Whole.height() <= Available.height()) return Designed;
+  return Available.size().shrunkBy(Frame).expandedTo(QSize(0, 0));
+}
+
 void TForm::showEvent(QShowEvent* Event) {
+  if (!Shown && !Event->spontaneous()) FitToScreen();
   QWidget::showEvent(Event);
   // Qt focuses the first control only when the window is activated, which does not happen
   // without a window manager; a form has its focus ready from the start either way.
@@ -24,4 +33,17 @@ void TForm::showEvent(QShowEvent* Event) {
     Shown = true;
     if (!focusWidget()) focusNextChild();
   }
+}
+
+// Sizes are in the display's scaled pixels, so that a scale that makes the designed window
+// larger than the screen is seen here. The frame is known once a window has been shown.
+void TForm::FitToScreen() {
+  const QScreen* Screen = screen();
+  if (!Screen) return;
+  const QRect Available = Screen->availableGeometry();
+  const QMargins Frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const QSize Fitted = FittedClientSize(size(), Available, Frame);
+  if (Fitted == size()) return;
+  resize(Fitted);
+  move(Available.topLeft());
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QMargins>
 #include <QPalette>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
 // A top-level window of the program, laid out by a designer file. Its background is painted in
 // a system colour, button face unless designed otherwise, and when it is first shown the first
-// control in its tab order has the focus.
+// control in its tab order has the focus. A window whose designed size, at the display's scale,
+// does not fit the screen's free area opens at that area's size, its layout giving the controls
+// the room there is.
 class TForm : public QWidget {
   Q_OBJECT
   // The palette role the window's background is painted in.
@@ -29,5 +34,12 @@ class TForm : public QWidget {
   void showEvent(QShowEvent* Event) override;
 
  private:
+  void FitToScreen();
+
   bool Shown = false;
 };
+
+// The client size of a window designed at Designed, whose frame takes Frame around it, on a
+// screen whose free area is Available: Designed when the whole window fits there, otherwise
+// the free area less the frame.
+QSize FittedClientSize(const QSize& Designed, const QRect& Available, const QMargins& Frame);

@@ -36,6 +36,10 @@ void TGridModel::MoveWindow(int NewFirst) {
   emit layoutChanged({}, VerticalSortHint);
 }
 
+std::optional<QString> TGridModel::BodyTextToCopy(int Row, int Col) const {
+  return Grid.Store.CellUpTo(Col + HeaderCol, Row + HeaderRow, TGridView::CopyTextLimit);
+}
+
 int TGridModel::rowCount(const QModelIndex& Parent) const {
   return Parent.isValid() ? 0 : Window;
 }
@@ -57,7 +61,7 @@ QVariant TGridModel::data(const QModelIndex& Index, int Role) const {
     case Qt::EditRole:
       return Grid.Store.Cell(Col, Row);
     case TGridView::CopyTextRole:
-      if (std::optional<QString> Text = Grid.Store.CellUpTo(Col, Row, TGridView::CopyTextLimit))
+      if (std::optional<QString> Text = BodyTextToCopy(Index.row() + First, Index.column()))
         return *Text;
       return {};
     default:

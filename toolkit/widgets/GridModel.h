@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <optional>
 
 class TStringGrid;
 
@@ -30,6 +31,9 @@ class TGridModel : public QAbstractTableModel {
   // rows and the rows before the window, WindowRows() or more for those after it.
   int GridRow(int Row) const noexcept { return Row + First + HeaderRow; }
   int ModelRow(int Row) const noexcept { return Row < HeaderRow ? -1 : Row - HeaderRow - First; }
+  // The whole text of column Col in body row Row, within the window or not, when it is at
+  // most TGridView::CopyTextLimit long; else nothing.
+  std::optional<QString> BodyTextToCopy(int Row, int Col) const;
   // Moves the window to start at body row NewFirst, kept within the rows. The current cell
   // and selected ones stay on their cells while those stay within the window.
   void MoveWindow(int NewFirst);

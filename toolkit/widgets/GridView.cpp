@@ -1,5 +1,6 @@
 #include "toolkit/widgets/GridView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -101,15 +102,25 @@ std::optional<QString> TGridView::SelectionText() const {
       Right = std::max(Right, Range.right());
     }
   }
+  return RangeText(Top, Left, Bottom, Right, [Data](int Row, int Col) -> std::optional<QString> {
+    const QVariant Text = Data->data(Data->index(Row, Col), CopyTextRole);
+    if (!Text.isValid()) return std::nullopt;
+    return Text.toString();
+  });
+}
+
+std::optional<QString> TGridView::RangeText(
+    int Top, int Left, int Bottom, int Right,
+    const std::function<std::optional<QString>(int Row, int Col)>& Cell) {
   const qsizetype Cells = qsizetype{Bottom - Top + 1} * (Right - Left + 1);
   if (Cells > CopyCellLimit) return std::nullopt;
   QString Text;
   for (int Row = Top; Row <= Bottom; ++Row) {
     for (int Col = Left; Col <= Right; ++Col) {
       if (Col > Left) Text += u'\t';
-      const QVariant Cell = Data->data(Data->index(Row, Col), CopyTextRole);
-      if (!Cell.isValid()) return std::nullopt;
-      Text += Cell.toString();
+      const std::optional<QString> CellText = Cell(Row, Col);
+      if (!CellText) return std::nullopt;
+      Text += *CellText;
       if (Text.size() > CopyTextLimit) return std::nullopt;
     }
     Text += QStringLiteral("\r\n");
@@ -117,17 +128,21 @@ std::optional<QString> TGridView::SelectionText() const {
   return Text;
 }
 
-void TGridView::keyPressEvent(QKeyEvent* Event) {
-  if (Event != QKeySequence::Copy) {
-    QTableView::keyPressEvent(Event);
-    return;
-  }
-  Event->accept();
-  const std::optional<QString> Text = SelectionText();
+void TGridView::Copy(const std::optional<QString>& Text) {
   if (!Text)
     QApplication::beep();
   else if (!Text->isEmpty())  // nothing to copy in a grid without cells
     QGuiApplication::clipboard()->setText(*Text);
+}
+
+void TGridView::keyPressEvent(QKeyEvent* Event) {
+  if (Event == QKeySequence::Copy) {
+    Event->accept();
+    Copy(SelectionText());
+    return;
+  }
+  QTableView::keyPressEvent(Event);
+  emit KeyHandled();
 }
 
 void TGridView::keyboardSearch(const QString&) {}
@@ -140,10 +155,46 @@ void TGridView::currentChanged(const QModelIndex& Current, const QModelIndex& Pr
     selectionModel()->select(Current, QItemSelectionModel::ClearAndSelect);
 }
 
+// Qt's table tells accessibility tools of a selection's first cell by listing every selected
+// cell first: seconds for a million rows, on every desktop where such a tool listens. The first
+// cell of a selection is the top left one of its first range.
+void TGridView::selectionChanged(const QItemSelection& Selected, const QItemSelection& Deselected) {
+  if (QAccessible::isActive()) {
+    const auto Announce = [this](const QItemSelection& Ranges, QAccessible::Event Kind) {
+      if (Ranges.isEmpty() || !Ranges.front().isValid()) return;
+      const QModelIndex First = Ranges.front().topLeft();
+      const int SideHeader = verticalHeader()->isVisible() ? 1 : 0;
+      const int TopHeader = horizontalHeader()->isVisible() ? 1 : 0;
+      QAccessibleEvent Event(this, Kind);
+      Event.setChild((First.row() + TopHeader) * (model()->columnCount() + SideHeader) +
+                     First.column() + SideHeader);
+      QAccessible::updateAccessibility(&Event);
+    };
+    Announce(Selected, QAccessible::SelectionAdd);
+    Announce(Deselected, QAccessible::SelectionRemove);
+  }
+  QAbstractItemView::selectionChanged(Selected, Deselected);
+}
+
 QModelIndex TGridView::moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers) {
   const bool Ctrl = Modifiers.testFlag(Qt::ControlModifier);
-  emit CursorAboutToMove(Action == MoveHome && Ctrl, Action == MoveEnd && Ctrl);
+  const bool Extending = Modifiers.testFlag(Qt::ShiftModifier) && Action != MoveNext &&
+                         Action != MovePrevious && selectionMode() == ContiguousSelection;
+  emit CursorAboutToMove(Action == MoveHome && Ctrl, Action == MoveEnd && Ctrl, Extending);
   return QTableView::moveCursor(Action, Modifiers);
+}
+
+// Qt takes Ctrl with a move key to move without selecting, also with Shift; in a grid Shift
+// selects from the anchor with every move, to the first and the last cell too.
+QItemSelectionModel::SelectionFlags TGridView::selectionCommand(const QModelIndex& Index,
+                                                                const QEvent* Event) const {
+  if (Event && Event->type() == QEvent::KeyPress && selectionMode() == ContiguousSelection) {
+    const auto* Key = static_cast<const QKeyEvent*>(Event);
+    if ((Key->key() == Qt::Key_Home || Key->key() == Qt::Key_End) &&
+        Key->modifiers().testFlags(Qt::ShiftModifier | Qt::ControlModifier))
+      return QItemSelectionModel::SelectCurrent;
+  }
+  return QTableView::selectionCommand(Index, Event);
 }
 
 void TGridView::scrollContentsBy(int Dx, int Dy) {

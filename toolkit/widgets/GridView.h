@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTableView>
+#include <functional>
 #include <optional>
 
 // The view that draws a string grid and takes its keys and clicks. It behaves as a grid of
@@ -25,18 +26,32 @@ class TGridView : public QTableView {
   // cell texts, each row ended by CR LF; empty text when there is no cell to copy, and an
   // empty optional when the range is past the limits.
   std::optional<QString> SelectionText() const;
+  // The cells of rows Top to Bottom and columns Left to Right, as Cell(Row, Col) gives their
+  // whole text (nothing for a text past CopyTextLimit), in the form and within the limits of
+  // SelectionText.
+  static std::optional<QString> RangeText(
+      int Top, int Left, int Bottom, int Right,
+      const std::function<std::optional<QString>(int Row, int Col)>& Cell);
+  // Puts Text on the clipboard; beeps instead when there is none, for a range past the limits.
+  static void Copy(const std::optional<QString>& Text);
 
  signals:
   // The border at the right of column Section of the top header was double-clicked.
   void ColumnBorderDoubleClicked(int Section);
-  // A key is about to move the current cell, to the first or last row or by a step or a page.
-  void CursorAboutToMove(bool ToFirstRow, bool ToLastRow);
+  // A key is about to move the current cell, to the first or last row or by a step or a page;
+  // Extending when the move selects the range from the anchor to the new current cell.
+  void CursorAboutToMove(bool ToFirstRow, bool ToLastRow, bool Extending);
+  // A key press has been handled.
+  void KeyHandled();
 
  protected:
   void keyPressEvent(QKeyEvent* Event) override;
   void keyboardSearch(const QString& Search) override;
   QModelIndex moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& Index,
+                                                       const QEvent* Event) const override;
   void currentChanged(const QModelIndex& Current, const QModelIndex& Previous) override;
+  void selectionChanged(const QItemSelection& Selected, const QItemSelection& Deselected) override;
   void scrollContentsBy(int Dx, int Dy) override;
   void updateGeometries() override;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <optional>
 
 class QScrollBar;
 class QWidget;
@@ -10,7 +11,9 @@ class TGridView;
 // Keeps the window of rows that a grid's model shows its view (see TGridModel) where the view
 // needs it, and a scroll bar of its own over all the rows in step with the view's scroll bar,
 // which scrolls within the window only. The view's scroll bar then stays hidden and keeps
-// working for the wheel and the keys. A QObject so that its connections end with it.
+// working for the wheel and the keys. The selected range is kept over all the rows, and the
+// view's selection holds the part of it within the window; Select All, Shift with a move key
+// and copying work on the whole range. A QObject so that its connections end with it.
 class TRowWindow : public QObject {
  public:
   // Follows View, whose model is Model; the bar it shows is a child of Owner, for its layout.
@@ -23,17 +26,39 @@ class TRowWindow : public QObject {
   // Shows the bar that fits the model's counts, after each reset of the model.
   void Published();
 
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
  private:
+  // Cells as body rows and columns, both ends included.
+  struct TRange {
+    int Top, Left, Bottom, Right;
+  };
+  struct TCell {
+    int Row, Col;
+  };
   bool Windowed() const noexcept;
   void ViewScrolled();
   void BarMoved(int Value);
-  void CursorAboutToMove(bool ToFirstRow, bool ToLastRow);
+  void CursorAboutToMove(bool ToFirstRow, bool ToLastRow, bool Extending);
+  void KeyHandled();
   void MoveTo(int NewFirst);
+  std::optional<TCell> Current() const;
+  std::optional<TRange> Selected() const;
+  void Select(const std::optional<TRange>& Range);
 
   TGridModel& Model;
   TGridView& View;
   QScrollBar* RowBar;
-  bool Syncing = false;  // while moving a bar itself, so as not to answer its own move
+  bool Syncing = false;    // while moving a bar itself, so as not to answer its own move
+  bool Selecting = false;  // while the view's selection is made to follow Whole
+  // The selected range over all rows when the view's selection holds only part of it; empty
+  // while the view's selection is the whole of it.
+  std::optional<TRange> Whole;
+  // Where Whole began, when a key made it.
+  std::optional<TCell> WholeAnchor;
+  // The anchor of a range a key is extending, until the key has moved the current cell.
+  std::optional<TCell> Anchor;
   // The current cell as a body row and a column, kept when the window moves away from it, so
   // that the next key moves from it rather than from nowhere; -1 when there is none.
   int CurrentRow = -1, CurrentCol = -1;

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 
 #include "toolkit/text/Errors.h"
@@ -29,6 +30,12 @@ TStringGrid::TStringGrid(QWidget* Parent)
   Model = new TGridModel(*this);
   Table = new TGridView(this);
   Table->setModel(Model);
+  // A header asks, at each repaint after the selection changed, whether each of its sections
+  // is wholly selected, which Qt answers by looking at every row: a third of a second for a
+  // selection of a million rows. The headers select nothing and show no selection, so they
+  // are given a selection of their own, which stays empty.
+  for (QHeaderView* Header : {Table->horizontalHeader(), Table->verticalHeader()})
+    Header->setSelectionModel(new QItemSelectionModel(Model, Header));
   Table->setTabKeyNavigation(false);
   Table->setShowGrid(true);
   Table->setSelectionBehavior(QAbstractItemView::SelectItems);
