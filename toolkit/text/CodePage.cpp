@@ -98,11 +98,17 @@ std::size_t ToUtf16(unsigned, const unsigned char* Bytes, std::size_t Size, char
 
 #endif
 
-// UTF-8 of Count units of UTF-16, written to Out unless it is null; returns its length. A
+// The UTF-8 of Count units of UTF-16, written to Out unless it is null; returns its length. A
 // surrogate without its other half becomes U+FFFD, so that the result is valid UTF-8.
 std::size_t ToUtf8(const char16_t* Units, std::size_t Count, char* Out) {
   std::size_t Length = 0;
-  const auto Put = [&](char32_t Code) {
+  for (std::size_t I = 0; I < Count; ++I) {
+    char32_t Code = Units[I];
+    if (Code >= 0xD800 && Code <= 0xDFFF) {
+      const bool Pair =
+          Code < 0xDC00 && I + 1 < Count && Units[I + 1] >= 0xDC00 && Units[I + 1] <= 0xDFFF;
+      Code = Pair ? 0x10000 + ((Code - 0xD800) << 10) + (Units[++I] - 0xDC00) : 0xFFFD;
+    }
     const std::size_t Bytes = Code < 0x80 ? 1 : Code < 0x800 ? 2 : Code < 0x10000 ? 3 : 4;
     if (Out) {
       char* At = Out + Length;
@@ -115,28 +121,32 @@ std::size_t ToUtf8(const char16_t* Units, std::size_t Count, char* Out) {
       }
     }
     Length += Bytes;
-  };
-  for (std::size_t I = 0; I < Count; ++I) {
-    const char16_t Unit = Units[I];
-    if (Unit < 0xD800 || Unit > 0xDFFF) {
-      Put(Unit);
-    } else if (Unit < 0xDC00 && I + 1 < Count && Units[I + 1] >= 0xDC00 && Units[I + 1] <= 0xDFFF) {
-      Put(0x10000 + ((char32_t{Unit} - 0xD800) << 10) + (Units[I + 1] - 0xDC00));
-      ++I;
-    } else {
-      Put(0xFFFD);
-    }
   }
   return Length;
 }
 
-// Text of one code page to UTF-8, a stretch of whole characters at a time.
+// Where the run of ASCII bytes from I on ends.
+std::size_t AsciiEnd(const unsigned char* Bytes, std::size_t Size, std::size_t I) {
+#if defined(ZELK_SSE2)
+  for (; I + 16 <= Size; I += 16) {
+    const unsigned High = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + I))));
+    if (High != 0) return I + static_cast<std::size_t>(UnitScan::LowestBit(High));
+  }
+#endif
+  while (I < Size && Bytes[I] < 0x80)
+    ++I;
+  return I;
+}
+
+// Text of one code page to UTF-8. A byte below 0x80 that starts a character is ASCII in every
+// ANSI code page and is its own UTF-8, so long runs of them are copied; the system decodes the
+// rest, a stretch of whole characters at a time.
 class TDecoder {
  public:
-  explicit TDecoder(unsigned CodePage)
-      : CodePage(CodePage),
-        Layout(LayoutOf(CodePage)),
-        DoubleByte(std::find(Layout.Lead.begin(), Layout.Lead.end(), true) != Layout.Lead.end()) {}
+  explicit TDecoder(unsigned CodePage) : CodePage(CodePage), Layout(LayoutOf(CodePage)) {
+    DoubleByte = std::find(Layout.Lead.begin(), Layout.Lead.end(), true) != Layout.Lead.end();
+  }
 
   // The first place at or after Near where Bytes can be cut with no character cut in two:
   // after a byte below 0x40, which is never part of a two-byte character.
@@ -156,39 +166,46 @@ class TDecoder {
       const std::size_t Count = ToUtf16(CodePage, Bytes + Start, End - Start, Units);
       Length += ToUtf8(Units, Count, Out ? Out + Length : nullptr);
     };
-    if (!DoubleByte) {
-      for (std::size_t Start = 0; Start < Size; Start += Stretch)
-        Put(Start, std::min(Size, Start + Stretch));
-      return Length;
-    }
-    std::size_t Start = 0, I = 0;
+    std::size_t I = 0;
     while (I < Size) {
-      if (!Layout.Lead[Bytes[I]]) {
-        ++I;
-      } else if (I + 1 < Size && Layout.Trail[Bytes[I + 1]]) {
-        I += 2;
-      } else {
-        Put(Start, I);
-        const char16_t Replacement = u'\uFFFD';
-        Length += ToUtf8(&Replacement, 1, Out ? Out + Length : nullptr);
-        Start = ++I;
+      const std::size_t Ascii = AsciiEnd(Bytes, Size, I);
+      if (Out) std::memcpy(Out + Length, Bytes + I, Ascii - I);
+      Length += Ascii - I;
+      I = Ascii;
+      const std::size_t Start = I;
+      while (I < Size && I - Start < Stretch) {
+        if (Bytes[I] < 0x80) {
+          // Short runs of ASCII (commas, spaces, line breaks) go to the system with the rest.
+          const std::size_t End = AsciiEnd(Bytes, std::min(Size, I + LongAscii), I);
+          if (End - I >= LongAscii) break;
+          I = End;
+        } else if (!Layout.Lead[Bytes[I]]) {
+          ++I;
+        } else if (I + 1 < Size && Layout.Trail[Bytes[I + 1]]) {
+          I += 2;
+        } else {
+          break;
+        }
       }
-      if (I - Start >= Stretch) {
-        Put(Start, I);
-        Start = I;
+      Put(Start, I);
+      if (I < Size && Layout.Lead[Bytes[I]] && !(I + 1 < Size && Layout.Trail[Bytes[I + 1]])) {
+        const char16_t Replacement = u'\uFFFD';  // a lead byte alone
+        Length += ToUtf8(&Replacement, 1, Out ? Out + Length : nullptr);
+        ++I;
       }
     }
-    Put(Start, Size);
     return Length;
   }
 
  private:
   // Bytes handed to the system at once, decoded into a buffer on the stack.
   static constexpr std::size_t Stretch = 4096;
+  // A run of ASCII at least this long is copied rather than handed to the system.
+  static constexpr std::size_t LongAscii = 32;
 
   unsigned CodePage;
   TLayout Layout;
-  bool DoubleByte;
+  bool DoubleByte = false;
 };
 
 }  // namespace
