@@ -4,7 +4,7 @@
 # the "windows" preset, runs the tests through CTest (JUnit report in build/windows/junit.xml),
 # leaves the program with everything it needs in build/windows/ZelkGrid, makes the archive for
 # Windows users (build/ZelkGrid-<version>-windows-x64.zip and its .sha256) and runs the program
-# from the unpacked archive in a real window. Uses $DISPLAY when set, else a display of its own.
+# from the unpacked archive in a real window, at 100 %, then at 150 % and 200 %. Uses $DISPLAY when set, else a display of its own.
 # One line per stage; a failing stage prints its whole log and ends the script with a non-zero
 # exit code.
 set -euo pipefail
@@ -133,8 +133,10 @@ MakeArchive() {
   echo "build/$Zip: $(du -h "build/$Zip" | cut -f1), $(unzip -l "build/$Zip" | tail -n1)"
 }
 Stage "Windows: the archive" archive.log MakeArchive
-sed -n '$p' "$Logs/archive.log"
+sed -n '$s/^/  /p' "$Logs/archive.log"
 Unpacked=$(echo build/windows/unpacked/ZelkGrid-*-windows-x64)
 
 Stage "Windows: the program from the archive in a real window" e2e.log \
   tests/e2e/FillGridWindowWine.sh "$Unpacked" build/windows/e2e
+Stage "Windows: the program at 150 % and 200 %" scaled.log \
+  tests/e2e/ScaledWindowWine.sh "$Unpacked" build/windows/scaled
