@@ -13,8 +13,8 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
-#include <QVersionNumber>
 #include <QThread>
+#include <QVersionNumber>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -256,7 +256,6 @@ INSTANTIATE_TEST_SUITE_P(Texts, WindowsTextWidth,
                                          QString::fromUtf8("M\xC3\xBCller, Z\xC3\xBCrich"),
                                          QStringLiteral("WWWWWW iiiiiiii"),
                                          QStringLiteral("AVAVAV fi fl 333")));
-
 
 // What Explorer shows under Properties, Details: the program's name, description and the
 // project's version.
