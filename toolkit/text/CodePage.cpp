@@ -160,7 +160,8 @@ class TDecoder {
   // The UTF-8 of Bytes, which begin at a character, written to Out unless it is null; returns
   // its length.
   std::size_t Decode(const unsigned char* Bytes, std::size_t Size, char* Out) const {
-    char16_t Units[2 * (Stretch + 2)];
+    // A stretch ends at most a short run of ASCII past Stretch bytes.
+    char16_t Units[2 * (Stretch + LongAscii)];
     std::size_t Length = 0;
     const auto Put = [&](std::size_t Start, std::size_t End) {
       const std::size_t Count = ToUtf16(CodePage, Bytes + Start, End - Start, Units);
