@@ -72,8 +72,10 @@ def main():
         top, bottom = above + 1, below - 1
         if bottom - top < 4:
             continue
-        down = [sum(image[y][x] == line for y in range(top, bottom + 1)) >= (bottom - top + 1) * 0.9
-                for x in range(width)]
+        # Column lines, looked for in the row's lowest third only: the first row may have no
+        # line of its own above it, where the fixed row above is drawn without one.
+        low = range(bottom - (bottom - top) // 3, bottom + 1)
+        down = [sum(image[y][x] == line for y in low) >= len(low) * 0.9 for x in range(width)]
         edges = [-1] + [first for first, _ in bands(down)]
         lasts = [-1] + [last for _, last in bands(down)]
         for left_line_end, right_line in zip(lasts, edges[1:]):
