@@ -18,10 +18,12 @@ RunPackages=(
 )
 # The Windows build: the MinGW-w64 cross compiler with POSIX threads (std::thread), Debian's
 # source of qt6-base to build Qt for Windows from (dpkg-source), GoogleTest's sources, Linux's
-# Qt host tools (moc, uic, rcc) and Wine to run the result.
+# Qt host tools (moc, uic, rcc), Wine to run the result, the locale sources (locales) of the
+# code pages it is tested in, and unzip for the archive a Windows user gets.
 WindowsPackages=(
   cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev xz-utils
   googletest qt6-base-dev wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
+  locales unzip
 )
 Optional=()
 case ${1:-} in

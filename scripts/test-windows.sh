@@ -2,9 +2,11 @@
 # Builds the Windows program and its tests with MinGW-w64 and runs them under Wine: makes sure
 # Qt for Windows and a Wine prefix are in the cache (building them the first time), builds with
 # the "windows" preset, runs the tests through CTest (JUnit report in build/windows/junit.xml),
-# leaves the program with everything it needs in build/windows/ZelkGrid and runs it there in a
-# real window. Uses $DISPLAY when set, else a display of its own. One line per stage; a failing
-# stage prints its whole log and ends the script with a non-zero exit code.
+# leaves the program with everything it needs in build/windows/ZelkGrid, makes the archive for
+# Windows users (build/ZelkGrid-<version>-windows-x64.zip and its .sha256) and runs the program
+# from the unpacked archive in a real window, at 100 %, then at 150 % and 200 %. Uses $DISPLAY when set, else a display of its own.
+# One line per stage; a failing stage prints its whole log and ends the script with a non-zero
+# exit code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 Root=$PWD
@@ -40,6 +42,25 @@ if [[ ! -d $WINEPREFIX ]]; then
   rm -rf "$WINEPREFIX.new"
   Stage "Windows: a Wine prefix for the tests" wineprefix.log scripts/wine-prefix.sh "$WINEPREFIX.new"
   mv "$WINEPREFIX.new" "$WINEPREFIX"
+fi
+
+# Wine gives a process the ANSI code page of the Linux locale it starts in: the code-page tests
+# run in these, generated once per machine into a folder of their own (LOCPATH), which needs no
+# change to the system's locales.
+Locales=(en_US ru_RU el_GR ja_JP zh_CN)
+LocaleKey=$( (dpkg-query -W -f='${Version}' locales; echo "${Locales[*]}") | sha256sum | cut -c1-12)
+export ZELK_WINE_LOCALES=$Cache/locales-$LocaleKey
+MakeLocales() {
+  local Locale
+  for Locale in "${Locales[@]}"; do
+    localedef -i "$Locale" -f UTF-8 "$1/$Locale.UTF-8" || return 1
+  done
+}
+if [[ ! -d $ZELK_WINE_LOCALES ]]; then
+  rm -rf "$ZELK_WINE_LOCALES.new"
+  mkdir -p "$ZELK_WINE_LOCALES.new"
+  Stage "Windows: locales of the code pages tested" locales.log MakeLocales "$ZELK_WINE_LOCALES.new"
+  mv "$ZELK_WINE_LOCALES.new" "$ZELK_WINE_LOCALES"
 fi
 
 Stage "Windows: configure" configure.log cmake --preset windows
@@ -84,5 +105,38 @@ awk -F'"' '/<testsuites / {
 wait "$WineserverPid" 2>/dev/null || true
 WineserverPid=""
 
-Stage "Windows: the program in a real window" e2e.log \
-  tests/e2e/FillGridWindowWine.sh build/windows/ZelkGrid build/windows/e2e
+# The archive a Windows user downloads, made by cpack from the install rules, put in build/
+# with its checksum, and unpacked as a user would; the real-window test runs what it holds.
+MakeArchive() {
+  rm -rf build/windows/package build/windows/unpacked
+  (cd build/windows && cpack -C Release) || return 1
+  local Zip
+  Zip=$(cd build/windows/package && ls ZelkGrid-*-windows-x64.zip)
+  cp "build/windows/package/$Zip" "build/windows/package/$Zip.sha256" build/
+  (cd build && sha256sum -c "$Zip.sha256") || return 1
+  mkdir -p build/windows/unpacked
+  unzip -q "build/$Zip" -d build/windows/unpacked
+  local Top
+  Top=$(ls build/windows/unpacked)
+  [[ $Top == "${Zip%.zip}" ]] || { echo "the archive's top folders: $Top" >&2; return 1; }
+  local File
+  for File in ZelkGrid.exe zelk.csv README.txt Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
+    libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll platforms/qwindows.dll \
+    styles/qwindowsvistastyle.dll imageformats/qico.dll licences/SOURCES.txt \
+    licences/Qt/debian-copyright.txt licences/Qt/LICENSES/LGPL-3.0-only.txt \
+    licences/MinGW-w64/gcc-runtime/debian-copyright.txt \
+    licences/MinGW-w64/winpthreads/debian-copyright.txt licences/common-licenses/GPL-3.txt; do
+    [[ -s build/windows/unpacked/$Top/$File ]] || { echo "the archive lacks $File" >&2; return 1; }
+  done
+  ! grep -n '@[A-Za-z_]*@' "build/windows/unpacked/$Top/README.txt" \
+    "build/windows/unpacked/$Top/licences/SOURCES.txt" || return 1
+  echo "build/$Zip: $(du -h "build/$Zip" | cut -f1), $(unzip -l "build/$Zip" | tail -n1)"
+}
+Stage "Windows: the archive" archive.log MakeArchive
+sed -n '$s/^/  /p' "$Logs/archive.log"
+Unpacked=$(echo build/windows/unpacked/ZelkGrid-*-windows-x64)
+
+Stage "Windows: the program from the archive in a real window" e2e.log \
+  tests/e2e/FillGridWindowWine.sh "$Unpacked" build/windows/e2e
+Stage "Windows: the program at 150 % and 200 %" scaled.log \
+  tests/e2e/ScaledWindowWine.sh "$Unpacked" build/windows/scaled

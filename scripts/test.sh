@@ -160,7 +160,7 @@ fi
 # test under Wine counts, and the real window as one.
 # Under Wine each test program is one CTest test; its cases are counted from its own report.
 rm -rf build/windows/tests/gtest
-Step "Windows: build, tests under Wine, real window" scripts/test-windows.sh
+Step "Windows: build, tests under Wine, archive, real windows" scripts/test-windows.sh
 WindowsCode=$?
 Counts=$(python3 -c 'import glob, xml.etree.ElementTree as T
 Total = Failures = Skipped = 0

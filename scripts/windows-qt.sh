@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Qt for Windows (Core, Gui, Widgets, Test, the windows platform plugin and the Windows
 # styles, as shared libraries) from Debian's own source of the qt6-base the Linux build uses,
-# with the MinGW-w64 toolchain, once per machine. Prints the folder it is installed in; a second
-# run with the same Qt version, options and toolchain finds it in the cache and builds nothing.
+# with the MinGW-w64 toolchain, once per machine, and keeps the source's licence texts with it.
+# Prints the folder it is installed in; a second run with the same Qt version, options and
+# toolchain finds it in the cache and builds nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 Root=$PWD
@@ -34,14 +35,7 @@ for Feature in "${Features[@]}"; do Options+=("-DFEATURE_$Feature=OFF"); done
 Key=$( (printf '%s\n' "$DebianVersion" "${Options[@]}"; cat "$Toolchain") | sha256sum | cut -c1-12)
 Cache=${XDG_CACHE_HOME:-$HOME/.cache}/zelkgrid
 Prefix=$Cache/qt-$QtVersion-windows-$Key
-if [[ -f $Prefix/.complete ]]; then
-  echo "$Prefix"
-  exit 0
-fi
-
 Work=$Cache/qt-$QtVersion-windows-$Key.build
-rm -rf "$Prefix" "$Work"
-mkdir -p "$Work/sources.list.d" "$Work/lists/partial" "$Work/apt-cache/archives/partial"
 Log=$Work/build.log
 Failed() {
   echo "Building Qt for Windows failed: $*; the last lines of $Log:" >&2
@@ -49,8 +43,12 @@ Failed() {
   exit 1
 }
 
-# Debian's source, fetched through a source list of its own so the system's apt stays as it is.
-cat >"$Work/sources.list.d/debian-src.sources" <<SOURCES
+# Debian's source, fetched through a source list of its own so the system's apt stays as it is,
+# and unpacked into $Work/source.
+FetchSource() {
+  rm -rf "$Work"
+  mkdir -p "$Work/sources.list.d" "$Work/lists/partial" "$Work/apt-cache/archives/partial"
+  cat >"$Work/sources.list.d/debian-src.sources" <<SOURCES
 Types: deb-src
 URIs: http://deb.debian.org/debian
 Suites: bookworm bookworm-updates
@@ -63,12 +61,44 @@ Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
-Apt=(apt-get -q -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$Work/sources.list.d"
-  -o "Dir::State::Lists=$Work/lists" -o "Dir::Cache=$Work/apt-cache" -o APT::Sandbox::User=root)
-"${Apt[@]}" update >>"$Log" 2>&1 || Failed "apt-get update on the source list"
-(cd "$Work" && "${Apt[@]}" source --download-only "qt6-base=$DebianVersion") >>"$Log" 2>&1 ||
-  Failed "apt-get source qt6-base=$DebianVersion"
-(cd "$Work" && dpkg-source -x qt6-base_*.dsc source) >>"$Log" 2>&1 || Failed "dpkg-source -x"
+  local Apt=(apt-get -q -o Dir::Etc::SourceList=/dev/null
+    -o "Dir::Etc::SourceParts=$Work/sources.list.d" -o "Dir::State::Lists=$Work/lists"
+    -o "Dir::Cache=$Work/apt-cache" -o APT::Sandbox::User=root)
+  "${Apt[@]}" update >>"$Log" 2>&1 || Failed "apt-get update on the source list"
+  (cd "$Work" && "${Apt[@]}" source --download-only "qt6-base=$DebianVersion") >>"$Log" 2>&1 ||
+    Failed "apt-get source qt6-base=$DebianVersion"
+  (cd "$Work" && dpkg-source -x qt6-base_*.dsc source) >>"$Log" 2>&1 || Failed "dpkg-source -x"
+}
+
+# The licence texts of the source, which the program's archive ships beside Qt's libraries:
+# Qt's LICENSES folder and those of the third-party libraries bundled in it, in
+# $Prefix/licenses (put in place whole; a run that finds it there already leaves it).
+CopyLicences() {
+  mkdir -p "$Work/licenses"
+  cp -r "$Work/source/LICENSES" "$Work/licenses/" || Failed "copying the licence texts"
+  (cd "$Work/source" && find src/3rdparty -type f \( -iname '*licen[cs]e*' -o -iname 'copying*' \
+    -o -name qt_attribution.json \) -exec cp --parents -t "$Work/licenses" {} +) ||
+    Failed "copying the licence texts of the bundled libraries"
+  mv -T "$Work/licenses" "$Prefix/licenses" 2>/dev/null || [[ -d $Prefix/licenses ]] ||
+    Failed "putting the licence texts in place"
+}
+
+if [[ -f $Prefix/.complete ]]; then
+  # A Qt built before the licence texts were kept gets them from its source, fetched into a
+  # folder of this run's own.
+  if [[ ! -d $Prefix/licenses ]]; then
+    Work=$Prefix.licences.$$
+    Log=$Work/fetch.log
+    FetchSource
+    CopyLicences
+    rm -rf "$Work"
+  fi
+  echo "$Prefix"
+  exit 0
+fi
+
+rm -rf "$Prefix"
+FetchSource
 
 Started=$SECONDS
 cmake -S "$Work/source" -B "$Work/build" "${Options[@]}" -DCMAKE_TOOLCHAIN_FILE="$Toolchain" \
@@ -76,6 +106,7 @@ cmake -S "$Work/source" -B "$Work/build" "${Options[@]}" -DCMAKE_TOOLCHAIN_FILE=
 # Under nice and on two cores: other builds share the machine.
 nice -n 10 cmake --build "$Work/build" --parallel 2 >>"$Log" 2>&1 || Failed "build"
 cmake --install "$Work/build" --strip >>"$Log" 2>&1 || Failed "install"
+CopyLicences
 touch "$Prefix/.complete"
 rm -rf "$Work"
 echo "Built Qt $QtVersion for Windows in $((SECONDS - Started)) s" >&2

@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QThread>
+#include <QVersionNumber>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -255,5 +256,38 @@ INSTANTIATE_TEST_SUITE_P(Texts, WindowsTextWidth,
                                          QString::fromUtf8("M\xC3\xBCller, Z\xC3\xBCrich"),
                                          QStringLiteral("WWWWWW iiiiiiii"),
                                          QStringLiteral("AVAVAV fi fl 333")));
+
+// What Explorer shows under Properties, Details: the program's name, description and the
+// project's version.
+TEST(WindowsProgram, CarriesItsVersion) {
+  const std::wstring Path = QDir::toNativeSeparators(QStringLiteral(ZELK_PROGRAM)).toStdWString();
+  DWORD Unused = 0;
+  const DWORD Size = GetFileVersionInfoSizeW(Path.c_str(), &Unused);
+  ASSERT_GT(Size, 0u) << "no version resource in " << ZELK_PROGRAM;
+  std::vector<char> Info(Size);
+  ASSERT_TRUE(GetFileVersionInfoW(Path.c_str(), 0, Size, Info.data()));
+  const auto Text = [&](const wchar_t* Name) {
+    const std::wstring Key = std::wstring(L"\\StringFileInfo\\040904B0\\") + Name;
+    void* Value = nullptr;
+    UINT Length = 0;
+    if (!VerQueryValueW(Info.data(), Key.c_str(), &Value, &Length)) return QString();
+    return QString::fromWCharArray(static_cast<const wchar_t*>(Value));
+  };
+  EXPECT_EQ(Text(L"ProductName"), QStringLiteral("ZelkGrid"));
+  EXPECT_EQ(Text(L"OriginalFilename"), QStringLiteral("ZelkGrid.exe"));
+  EXPECT_EQ(Text(L"ProductVersion"), QStringLiteral(ZELK_VERSION));
+  EXPECT_EQ(Text(L"FileVersion"), QStringLiteral(ZELK_VERSION));
+  EXPECT_FALSE(Text(L"FileDescription").isEmpty());
+
+  void* Fixed = nullptr;
+  UINT Length = 0;
+  ASSERT_TRUE(VerQueryValueW(Info.data(), L"\\", &Fixed, &Length));
+  const auto* Numbers = static_cast<const VS_FIXEDFILEINFO*>(Fixed);
+  const QVersionNumber Version = QVersionNumber::fromString(QStringLiteral(ZELK_VERSION));
+  for (const DWORD Both : {Numbers->dwFileVersionMS, Numbers->dwProductVersionMS}) {
+    EXPECT_EQ(HIWORD(Both), Version.majorVersion());
+    EXPECT_EQ(LOWORD(Both), Version.minorVersion());
+  }
+}
 
 }  // namespace

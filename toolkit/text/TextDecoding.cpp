@@ -6,53 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "toolkit/text/CodePage.h"
 #include "toolkit/text/Parallel.h"
 
 namespace {
 
-// Windows-1252 for 0x80..0x9F; its five unassigned bytes map to the C1 controls of the same
-// value, so that every byte decodes to something.
-constexpr char16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr unsigned Utf8CodePage = 65001;
 
-char16_t Cp1252(unsigned char Byte) {
-  return Byte >= 0x80 && Byte < 0xA0 ? Cp1252High[Byte - 0x80] : char16_t{Byte};
-}
-
-std::size_t Utf8Length(char16_t Unit) {
-  return Unit < 0x80 ? 1 : Unit < 0x800 ? 2 : 3;
-}
-
-char* PutUtf8(char* Out, char16_t Unit) {
-  if (Unit < 0x80) {
-    *Out++ = static_cast<char>(Unit);
-  } else if (Unit < 0x800) {
-    *Out++ = static_cast<char>(0xC0 | (Unit >> 6));
-    *Out++ = static_cast<char>(0x80 | (Unit & 0x3F));
-  } else {
-    *Out++ = static_cast<char>(0xE0 | (Unit >> 12));
-    *Out++ = static_cast<char>(0x80 | ((Unit >> 6) & 0x3F));
-    *Out++ = static_cast<char>(0x80 | (Unit & 0x3F));
-  }
-  return Out;
-}
-
-TTextBuffer Cp1252ToUtf8(const unsigned char* Bytes, std::size_t Size) {
-  std::size_t Length = 0;
-  for (std::size_t I = 0; I < Size; ++I)
-    Length += Utf8Length(Cp1252(Bytes[I]));
-  TLargeBlock Block(Length + UnitScan::ReadAhead);
-  char* Out = static_cast<char*>(Block.Get());
-  for (std::size_t I = 0; I < Size; ++I)
-    Out = PutUtf8(Out, Cp1252(Bytes[I]));
-  std::memset(Out, 0, UnitScan::ReadAhead);
-  return TTextBuffer(std::move(Block), 0, Length, TTextForm::Utf8);
-}
-
-// Marked UTF-8 with invalid sequences: Qt's decoder replaces each byte of them with U+FFFD,
-// and the result is stored again as (now valid) UTF-8.
+// UTF-8 with invalid sequences, after a mark or on a UTF-8 system: Qt's decoder replaces each byte
+// of them with U+FFFD, and the result is stored again as (now valid) UTF-8.
 TTextBuffer RepairUtf8(const unsigned char* Bytes, std::size_t Size) {
   QStringDecoder Decoder(QStringDecoder::Utf8,
                          QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
@@ -159,6 +121,11 @@ TTextBuffer DecodeFileText(TFileBytes File) {
   }
   if (Size >= 2 && Bytes[0] == 0xFF && Bytes[1] == 0xFE) return Utf16Text(std::move(File), false);
   if (Size >= 2 && Bytes[0] == 0xFE && Bytes[1] == 0xFF) return Utf16Text(std::move(File), true);
-  if (!IsValidUtf8InShares(Bytes, Size)) return Cp1252ToUtf8(Bytes, Size);
+  if (!IsValidUtf8InShares(Bytes, Size)) {
+    const unsigned CodePage = AnsiCodePage();
+    // A system whose 8-bit text is UTF-8 reads it as it reads a marked UTF-8 file.
+    if (CodePage == Utf8CodePage) return RepairUtf8(Bytes, Size);
+    return DecodeCodePage(CodePage, Bytes, Size);
+  }
   return TTextBuffer(std::move(File.Block), 0, Size, TTextForm::Utf8);
 }

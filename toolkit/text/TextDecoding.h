@@ -12,7 +12,8 @@ inline constexpr std::size_t DecodeSlack = 2 + UnitScan::ReadAhead;
 
 // Decodes a whole file's bytes by their byte-order mark: EF BB BF as UTF-8, FF FE as UTF-16 LE,
 // FE FF as UTF-16 BE (tried in that order; the mark is dropped). Without a mark the bytes are
-// UTF-8 when all of them are valid UTF-8, and Windows-1252 otherwise. Each byte of an invalid
+// UTF-8 when all of them are valid UTF-8, and otherwise in the system's ANSI code page (see
+// CodePage.h: Windows-1252 outside Windows). Each byte of an invalid
 // UTF-8 sequence after a mark, and an odd last byte of UTF-16, become U+FFFD; lone UTF-16
 // surrogates are kept. Reuses the file's block where it can. Throws std::bad_alloc.
 TTextBuffer DecodeFileText(TFileBytes File);

@@ -1,0 +1,246 @@
+// One of the places that talk to the operating system: on Windows its code pages decode the
+// text, elsewhere a table of Windows-1252 stands in for them.
+
+#include "toolkit/text/CodePage.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "toolkit/text/Parallel.h"
+#include "toolkit/text/UnitScan.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace {
+
+// Which bytes start a two-byte character, and which may be the second byte of one. Both are
+// empty for a single-byte code page.
+struct TLayout {
+  std::array<bool, 256> Lead{};
+  std::array<bool, 256> Trail{};
+};
+
+#if defined(_WIN32)
+
+struct TByteRange {
+  unsigned First, Last;
+};
+
+// The second bytes of the double-byte code pages a Windows system can have as its ANSI code
+// page (the lead bytes the system gives). None of them is below 0x40: a line break (0x0A, 0x0D)
+// is never the second byte of a character, nor is a comma, a quote, a digit or a space. So text
+// can be cut after any such byte, and a lead byte before one is a lead byte alone: the system
+// would take the two as one unknown character and the line break or comma would be lost.
+std::vector<TByteRange> TrailBytes(unsigned CodePage) {
+  switch (CodePage) {
+    case 932:  // Shift-JIS
+      return {{0x40, 0x7E}, {0x80, 0xFC}};
+    case 949:  // Unified Hangul Code
+      return {{0x41, 0x5A}, {0x61, 0x7A}, {0x81, 0xFE}};
+    case 950:  // Big5
+      return {{0x40, 0x7E}, {0xA1, 0xFE}};
+    default:  // 936 (GBK), and the widest of them for any other
+      return {{0x40, 0x7E}, {0x80, 0xFE}};
+  }
+}
+
+TLayout LayoutOf(unsigned CodePage) {
+  TLayout Layout;
+  CPINFO Info{};
+  if (!GetCPInfo(CodePage, &Info) || Info.MaxCharSize != 2) return Layout;
+  for (int I = 0; I + 1 < MAX_LEADBYTES && Info.LeadByte[I] != 0; I += 2)
+    for (unsigned Byte = Info.LeadByte[I]; Byte <= Info.LeadByte[I + 1]; ++Byte)
+      Layout.Lead[Byte] = true;
+  for (const TByteRange Range : TrailBytes(CodePage))
+    for (unsigned Byte = Range.First; Byte <= Range.Last; ++Byte)
+      Layout.Trail[Byte] = true;
+  return Layout;
+}
+
+// Size bytes of whole characters as UTF-16 in Out, which has room for twice as many units;
+// returns the units written.
+std::size_t ToUtf16(unsigned CodePage, const unsigned char* Bytes, std::size_t Size,
+                    char16_t* Out) {
+  if (Size == 0) return 0;
+  const int Units =
+      MultiByteToWideChar(CodePage, 0, reinterpret_cast<const char*>(Bytes), static_cast<int>(Size),
+                          reinterpret_cast<wchar_t*>(Out), static_cast<int>(2 * Size));
+  if (Units > 0) return static_cast<std::size_t>(Units);
+  // Only a code page the system does not have fails; its bytes still count.
+  std::fill(Out, Out + Size, u'\uFFFD');
+  return Size;
+}
+
+#else
+
+TLayout LayoutOf(unsigned) {
+  return {};
+}
+
+// Windows-1252 for 0x80..0x9F; its five unassigned bytes map to the C1 controls of the same
+// value, so that every byte decodes to something.
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+std::size_t ToUtf16(unsigned, const unsigned char* Bytes, std::size_t Size, char16_t* Out) {
+  for (std::size_t I = 0; I < Size; ++I) {
+    const unsigned char Byte = Bytes[I];
+    Out[I] = Byte >= 0x80 && Byte < 0xA0 ? Cp1252High[Byte - 0x80] : char16_t{Byte};
+  }
+  return Size;
+}
+
+#endif
+
+// The UTF-8 of Count units of UTF-16, written to Out unless it is null; returns its length. A
+// surrogate without its other half becomes U+FFFD, so that the result is valid UTF-8.
+std::size_t ToUtf8(const char16_t* Units, std::size_t Count, char* Out) {
+  std::size_t Length = 0;
+  for (std::size_t I = 0; I < Count; ++I) {
+    char32_t Code = Units[I];
+    if (Code >= 0xD800 && Code <= 0xDFFF) {
+      const bool Pair =
+          Code < 0xDC00 && I + 1 < Count && Units[I + 1] >= 0xDC00 && Units[I + 1] <= 0xDFFF;
+      Code = Pair ? 0x10000 + ((Code - 0xD800) << 10) + (Units[++I] - 0xDC00) : 0xFFFD;
+    }
+    const std::size_t Bytes = Code < 0x80 ? 1 : Code < 0x800 ? 2 : Code < 0x10000 ? 3 : 4;
+    if (Out) {
+      char* At = Out + Length;
+      if (Bytes == 1) {
+        At[0] = static_cast<char>(Code);
+      } else {
+        for (std::size_t K = Bytes - 1; K > 0; --K, Code >>= 6)
+          At[K] = static_cast<char>(0x80 | (Code & 0x3F));
+        At[0] = static_cast<char>(((0xFF00 >> Bytes) & 0xFF) | Code);
+      }
+    }
+    Length += Bytes;
+  }
+  return Length;
+}
+
+// Where the run of ASCII bytes from I on ends.
+std::size_t AsciiEnd(const unsigned char* Bytes, std::size_t Size, std::size_t I) {
+#if defined(ZELK_SSE2)
+  for (; I + 16 <= Size; I += 16) {
+    const unsigned High = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + I))));
+    if (High != 0) return I + static_cast<std::size_t>(UnitScan::LowestBit(High));
+  }
+#endif
+  while (I < Size && Bytes[I] < 0x80)
+    ++I;
+  return I;
+}
+
+// Text of one code page to UTF-8. A byte below 0x80 that starts a character is ASCII in every
+// ANSI code page and is its own UTF-8, so long runs of them are copied; the system decodes the
+// rest, a stretch of whole characters at a time.
+class TDecoder {
+ public:
+  explicit TDecoder(unsigned CodePage) : CodePage(CodePage), Layout(LayoutOf(CodePage)) {
+    DoubleByte = std::find(Layout.Lead.begin(), Layout.Lead.end(), true) != Layout.Lead.end();
+  }
+
+  // The first place at or after Near where Bytes can be cut with no character cut in two:
+  // after a byte below 0x40, which is never part of a two-byte character.
+  std::size_t CutAtOrAfter(const unsigned char* Bytes, std::size_t Size, std::size_t Near) const {
+    if (!DoubleByte || Near == 0) return Near;
+    for (std::size_t I = Near; I < Size; ++I)
+      if (Bytes[I - 1] < 0x40) return I;
+    return Size;
+  }
+
+  // The UTF-8 of Bytes, which begin at a character, written to Out unless it is null; returns
+  // its length.
+  std::size_t Decode(const unsigned char* Bytes, std::size_t Size, char* Out) const {
+    // A stretch ends at most a short run of ASCII past Stretch bytes.
+    char16_t Units[2 * (Stretch + LongAscii)];
+    std::size_t Length = 0;
+    const auto Put = [&](std::size_t Start, std::size_t End) {
+      const std::size_t Count = ToUtf16(CodePage, Bytes + Start, End - Start, Units);
+      Length += ToUtf8(Units, Count, Out ? Out + Length : nullptr);
+    };
+    std::size_t I = 0;
+    while (I < Size) {
+      const std::size_t Ascii = AsciiEnd(Bytes, Size, I);
+      if (Out) std::memcpy(Out + Length, Bytes + I, Ascii - I);
+      Length += Ascii - I;
+      I = Ascii;
+      const std::size_t Start = I;
+      while (I < Size && I - Start < Stretch) {
+        if (Bytes[I] < 0x80) {
+          // Short runs of ASCII (commas, spaces, line breaks) go to the system with the rest.
+          const std::size_t End = AsciiEnd(Bytes, std::min(Size, I + LongAscii), I);
+          if (End - I >= LongAscii) break;
+          I = End;
+        } else if (!Layout.Lead[Bytes[I]]) {
+          ++I;
+        } else if (I + 1 < Size && Layout.Trail[Bytes[I + 1]]) {
+          I += 2;
+        } else {
+          break;
+        }
+      }
+      Put(Start, I);
+      if (I < Size && Layout.Lead[Bytes[I]] && !(I + 1 < Size && Layout.Trail[Bytes[I + 1]])) {
+        const char16_t Replacement = u'\uFFFD';  // a lead byte alone
+        Length += ToUtf8(&Replacement, 1, Out ? Out + Length : nullptr);
+        ++I;
+      }
+    }
+    return Length;
+  }
+
+ private:
+  // Bytes handed to the system at once, decoded into a buffer on the stack.
+  static constexpr std::size_t Stretch = 4096;
+  // A run of ASCII at least this long is copied rather than handed to the system.
+  static constexpr std::size_t LongAscii = 32;
+
+  unsigned CodePage;
+  TLayout Layout;
+  bool DoubleByte = false;
+};
+
+}  // namespace
+
+unsigned AnsiCodePage() noexcept {
+#if defined(_WIN32)
+  return GetACP();
+#else
+  return 1252;
+#endif
+}
+
+// Two passes over the same shares: the first measures each share's UTF-8, the second writes it
+// where the shares before it end.
+TTextBuffer DecodeCodePage(unsigned CodePage, const unsigned char* Bytes, std::size_t Size) {
+  const TDecoder Decoder(CodePage);
+  const std::size_t Shares = Parallel::SharesFor(Size, Parallel::BytesPerShare);
+  std::vector<std::size_t> Cuts(Shares + 1, Size);
+  Cuts[0] = 0;
+  for (std::size_t Share = 1; Share < Shares; ++Share)
+    Cuts[Share] = Decoder.CutAtOrAfter(
+        Bytes, Size, std::max(Parallel::ShareStart(Size, Shares, Share), Cuts[Share - 1]));
+  std::vector<std::size_t> Starts(Shares + 1, 0);
+  Parallel::ForEachShare(Shares, [&](std::size_t Share) {
+    Starts[Share + 1] = Decoder.Decode(Bytes + Cuts[Share], Cuts[Share + 1] - Cuts[Share], nullptr);
+  });
+  for (std::size_t Share = 0; Share < Shares; ++Share)
+    Starts[Share + 1] += Starts[Share];
+  const std::size_t Length = Starts[Shares];
+  TLargeBlock Block(Length + UnitScan::ReadAhead);
+  char* Text = static_cast<char*>(Block.Get());
+  Parallel::ForEachShare(Shares, [&](std::size_t Share) {
+    Decoder.Decode(Bytes + Cuts[Share], Cuts[Share + 1] - Cuts[Share], Text + Starts[Share]);
+  });
+  std::memset(Text + Length, 0, UnitScan::ReadAhead);
+  return TTextBuffer(std::move(Block), 0, Length, TTextForm::Utf8);
+}
