@@ -34,9 +34,14 @@ Stage "Windows: Qt for Windows (cached after a build)" qt.log \
 export ZELK_WINDOWS_QT
 ZELK_WINDOWS_QT=$(cat "$QtFile")
 
+# Wine takes the machine's fonts through fontconfig: it gets the tests' fixed set, as the Linux
+# tests do, so that which font stands in for a script does not depend on what else is installed.
+export FONTCONFIG_FILE=$Root/tests/fonts.conf
+
 # The tests' Wine prefix, made once per machine; keyed by Wine's version and what is put in it.
 Cache=${XDG_CACHE_HOME:-$HOME/.cache}/zelkgrid
-WineKey=$( (/usr/lib/wine/wine64 --version; cat scripts/wine-prefix.sh) | sha256sum | cut -c1-12)
+WineKey=$( (/usr/lib/wine/wine64 --version; cat scripts/wine-prefix.sh tests/fonts.conf) |
+  sha256sum | cut -c1-12)
 export WINEPREFIX=$Cache/wineprefix-$WineKey WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [[ ! -d $WINEPREFIX ]]; then
   rm -rf "$WINEPREFIX.new"

@@ -161,6 +161,9 @@ TEST(ApplicationObject, AProgramMayEndWithoutRunningTheLoop) {
     Environment.remove("XDG_RUNTIME_DIR");
 #ifndef Q_OS_WIN
     Environment.insert("QT_QPA_PLATFORM", "offscreen");
+#else
+    // Without a console, Qt's handler on Windows writes to the debugger rather than stderr.
+    Environment.insert("QT_FORCE_STDERR_LOGGING", "1");
 #endif
     Child.setProcessEnvironment(Environment);
     Child.start(ZELK_START_AND_END, Arguments);
