@@ -186,6 +186,7 @@ def drive(program, artifacts, scratch):
         wait_for("the grid to show the scripts", lambda: grid.table() == shown, timeout=10)
         screenshot(os.path.join(artifacts, "FillGridWindow-scripts.png"))
         select_all_at_once(window, app, grid, data)
+        scroll_across_a_huge_cell(window, app, grid, data)
 
         close_window(window)
         code = process.wait(timeout=20)
@@ -219,6 +220,31 @@ def select_all_at_once(window, app, grid, data):
     took = time.monotonic() - start
     print("Ctrl+A on %d rows answered after %.3f s" % (rows, took))
     check(took < 1.0, "Ctrl+A on %d rows took %.3f s" % (rows, took))
+
+
+def scroll_across_a_huge_cell(window, app, grid, data):
+    """A field of 300 MB loads, and the current cell moves across it and past it at once (each
+    step took seconds, and the program could end, while Qt was handed the whole text). Each
+    step counts the key's trip and an answer over the accessibility bus, which is why the bound
+    is loose; the window tests hold a step's own time under 100 ms."""
+    with open(data, "wb") as file:
+        file.write(b"a,b,c\n1,")
+        chunk = b"W" * (1 << 20)
+        for _ in range(300):
+            file.write(chunk)
+        file.write(b",x\n2,y,z\n")
+    click_fill_grid(window)
+    wait_for("the grid to fill", lambda: int(grid.property("Table", "NRows")) == 3, timeout=60)
+    run("xdotool", "mousemove", "--window", str(window), "20", "40", "click", "1")
+    wait_for("the grid to have the focus", lambda: grid.has_state(FOCUSED), timeout=5)
+    steps = []
+    for key in ["Down", "Right", "Right", "Left", "Left", "Down", "Right", "Up", "Left", "Up"]:
+        start = time.monotonic()
+        run("xdotool", "key", "--window", str(window), key)
+        app.label()  # answered once the program is back in its event loop
+        steps.append(time.monotonic() - start)
+    print("Steps across a 300 MB cell answered after %s s" % " ".join("%.3f" % s for s in steps))
+    check(max(steps) < 0.5, "a step across a 300 MB cell took %.3f s" % max(steps))
 
 
 def fit_the_screen(exe, artifacts, output):
