@@ -57,8 +57,10 @@ class TCellStore {
 
  private:
   [[noreturn]] static void RefuseIndex(int Col, int Row);
-  // The hand-written text of cell (Col, Row), if any; else the view of its loaded text.
+  // The text written by hand in cell (Col, Row), or null. Throws EGridError for a negative
+  // index.
   const QString* WrittenCell(int Col, int Row) const;
+  // The view of the loaded text of cell (Col, Row), empty where nothing was loaded.
   TTextView LoadedCell(int Col, int Row) const noexcept;
   // The grid row after the last loaded one; rows are counted in int.
   int SourceEnd() const noexcept {
