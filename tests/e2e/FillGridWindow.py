@@ -188,17 +188,23 @@ def drive(program, artifacts, scratch):
         select_all_at_once(window, app, grid, data)
         scroll_across_a_huge_cell(window, app, grid, data)
 
-        close_window(window)
-        code = process.wait(timeout=20)
-        check(code == 0, "exit code %d after closing the window" % code)
-        output.seek(0)
-        printed = output.read()
-        check(printed == "", "the program printed %r" % printed)
+        close_and_expect_a_quiet_end(window, process, output)
     finally:
         if process.poll() is None:
             process.kill()
             process.wait()
     fit_the_screen(exe, artifacts, output)
+
+
+def close_and_expect_a_quiet_end(window, process, output):
+    """Closes the window as a window manager would: the program ends with exit code 0 and has
+    printed nothing."""
+    close_window(window)
+    code = process.wait(timeout=20)
+    check(code == 0, "exit code %d after closing the window" % code)
+    output.seek(0)
+    printed = output.read()
+    check(printed == "", "the program printed %r" % printed)
 
 
 def select_all_at_once(window, app, grid, data):
@@ -259,12 +265,7 @@ def fit_the_screen(exe, artifacts, output):
         screen = tuple(map(int, run("xdotool", "getdisplaygeometry").split()))
         check(geometry(window) == screen, "window %r on a screen of %r" % (geometry(window), screen))
         screenshot(os.path.join(artifacts, "FillGridWindow-scale2.png"))
-        close_window(window)
-        code = process.wait(timeout=20)
-        check(code == 0, "exit code %d after closing the window" % code)
-        output.seek(0)
-        printed = output.read()
-        check(printed == "", "the program printed %r" % printed)
+        close_and_expect_a_quiet_end(window, process, output)
     finally:
         if process.poll() is None:
             process.kill()
