@@ -10,8 +10,10 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "bench/ChildWindow.h"
+#include "toolkit/text/Stages.h"
 #include "toolkit/text/StringList.h"
 #include "toolkit/widgets/Application.h"
 #include "ui/Unit1.h"
@@ -34,26 +36,47 @@ TPressFigures Press(TShownWindow& Shown) {
   return Figures;
 }
 
-// The steps are told apart by the moments Button1Click reports as each one begins; the last
-// step ends when the handler returns.
+// The stages are told apart by the marks the loader and the grid make as each begins and ends;
+// what the handler does between and after them is publishing, as is the grid's own.
+class TStageMarks final : public TStageObserver {
+ public:
+  TStageMarks() : Previous(SetStageObserver(this)) {}
+  ~TStageMarks() override { SetStageObserver(Previous); }
+  TStageMarks(const TStageMarks&) = delete;
+  TStageMarks& operator=(const TStageMarks&) = delete;
+
+  void Began(TStage Stage) noexcept override { At(Stage).first = Now(); }
+  void Ended(TStage Stage) noexcept override { At(Stage).second = Now(); }
+  // When Stage began and ended; throws std::runtime_error unless it was marked.
+  std::pair<TMark, TMark> Of(TStage Stage) {
+    const auto& [Begin, End] = At(Stage);
+    if (!Begin || !End) throw std::runtime_error("the press did not mark each of its stages");
+    return {*Begin, *End};
+  }
+
+ private:
+  std::pair<std::optional<TMark>, std::optional<TMark>>& At(TStage Stage) {
+    return Marks.at(static_cast<std::size_t>(Stage));
+  }
+
+  std::array<std::pair<std::optional<TMark>, std::optional<TMark>>, 4> Marks;  // one a TStage
+  TStageObserver* Previous;
+};
+
 TStageFigures Stages(TShownWindow& Shown) {
-  std::array<std::optional<TMark>, 4> Begun;  // one for each TFillStep
-  QObject::connect(Form1, &TForm1::FillStepBegins,
-                   [&Begun](TFillStep Step) { Begun.at(static_cast<std::size_t>(Step)) = Now(); });
+  TStageMarks Marks;
   Shown.Press();
   const TMark Handled = Now();
   Shown.SettleAndPaint();
   const TMark Painted = Now();
-  for (const std::optional<TMark>& Mark : Begun)
-    if (!Mark) throw std::runtime_error("Button1Click did not report each of its steps");
-  auto At = [&Begun](TFillStep Step) { return *Begun[static_cast<std::size_t>(Step)]; };
+  const auto [LoadBegan, LoadEnded] = Marks.Of(TStage::Load);
+  const auto [FitBegan, FitEnded] = Marks.Of(TStage::Fit);
   TStageFigures Figures;
-  Figures.Load = Between(At(TFillStep::Load), At(TFillStep::ShowColumns));
-  Figures.Fit = Between(At(TFillStep::Fit), At(TFillStep::FixHeaderRow));
-  Figures.PublishSeconds = Seconds(At(TFillStep::ShowColumns), At(TFillStep::Fit)) +
-                           Seconds(At(TFillStep::FixHeaderRow), Handled);
+  Figures.Load = Between(LoadBegan, LoadEnded);
+  Figures.Fit = Between(FitBegan, FitEnded);
+  Figures.PublishSeconds = Seconds(LoadEnded, FitBegan) + Seconds(FitEnded, Handled);
   Figures.PaintSeconds = Seconds(Handled, Painted);
-  Figures.TotalSeconds = Seconds(At(TFillStep::Load), Painted);
+  Figures.TotalSeconds = Seconds(LoadBegan, Painted);
   return Figures;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "import/CsvTable.h"
+#include "toolkit/text/Stages.h"
 #include "toolkit/text/StringList.h"
 
 namespace {
@@ -14,6 +15,7 @@ constexpr int LoadedColumns = 30;
 }  // namespace
 
 void LoadCsvIntoGrid(const QString& FileName, TStringGrid& Grid) {
+  const TStageScope Stage(TStage::Load);
   TStringList List;
   List.LoadFromFile(FileName);
   // Columns are counted in int; a field count past that could never be shown or read back.

@@ -35,7 +35,7 @@ struct TTextCase {
 class TitleRule : public testing::TestWithParam<TTextCase> {};
 
 TEST_P(TitleRule, KeepsTheFirstCharacterAndLowersTheRestUpToTheFirstFullStop) {
-  EXPECT_EQ(TApplication::TitleOf(GetParam().Given), GetParam().Expected);
+  EXPECT_EQ(TExecutable::TitleOf(GetParam().Given), GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, TitleRule,

@@ -5,11 +5,13 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <vector>
 
 #include "tests/TestFiles.h"
+#include "tests/support/ReportCapture.h"
+#include "toolkit/text/Errors.h"
 #include "toolkit/widgets/GridView.h"
 #include "toolkit/widgets/StringGrid.h"
 
@@ -46,6 +48,13 @@ class GridInput : public testing::Test {
   }
   // Whether Ctrl+C left the clipboard as it was; a failure does not print a huge text.
   bool CopyRefused() { return Copied() == QStringLiteral("before"); }
+  // A double-click on the border at the right of column Col in the fixed row.
+  void DoubleClickBorderOf(int Col) {
+    QHeaderView* const Header = View->horizontalHeader();
+    const int Border = Header->sectionViewportPosition(Col) + Header->sectionSize(Col) - 1;
+    QTest::mouseDClick(Header->viewport(), Qt::LeftButton, {},
+                       QPoint(Border, Header->height() / 2));
+  }
 
   TStringGrid Grid;
   QTableView* const View = Grid.View();
@@ -122,13 +131,26 @@ TEST_F(GridInput, BorderDoubleClickIsLeftToTheGridsOwner) {
   Fill(3, 4);
   Grid.SetColSizing(true);
   Show();
-  QSignalSpy Spy(&Grid, &TStringGrid::OnColumnBorderDoubleClick);
-  QHeaderView* const Header = View->horizontalHeader();
-  const int Border = Header->sectionViewportPosition(1) + Header->sectionSize(1) - 1;
-  QTest::mouseDClick(Header->viewport(), Qt::LeftButton, {}, QPoint(Border, Header->height() / 2));
-  ASSERT_EQ(Spy.count(), 1);
-  EXPECT_EQ(Spy.front().front().toInt(), 1);
+  std::vector<int> Handled;
+  Grid.SetOnColumnBorderDoubleClick([&Handled](int Col) { Handled.push_back(Col); });
+  DoubleClickBorderOf(1);
+  EXPECT_EQ(Handled, std::vector<int>{1});
   // Qt's own fitting stays out of it.
+  EXPECT_EQ(Grid.ColWidths(1), 64);
+}
+
+// The grid calls its handler itself: what the handler throws is shown by the standard report
+// right there, never unwound through Qt's event delivery, and the grid goes on working.
+TEST_F(GridInput, WhatTheBorderHandlerThrowsIsReported) {
+  Fill(3, 4);
+  Grid.SetColSizing(true);
+  Show();
+  Grid.SetOnColumnBorderDoubleClick(
+      [](int Col) { throw EGridError(QStringLiteral("Grid index out of range (%1)").arg(Col)); });
+  TCapturedReports Captured;
+  DoubleClickBorderOf(1);
+  ASSERT_EQ(Captured.Reports.size(), 1u);
+  EXPECT_EQ(Captured.Reports.front().Text, "Grid index out of range (1)");
   EXPECT_EQ(Grid.ColWidths(1), 64);
 }
 

@@ -198,7 +198,7 @@ struct TTitleCase {
 class WindowsTitle : public testing::TestWithParam<TTitleCase> {};
 
 TEST_P(WindowsTitle, ComesFromTheExecutablesName) {
-  EXPECT_EQ(TApplication::TitleOf(QString::fromUtf8(GetParam().ExeName)), GetParam().Title);
+  EXPECT_EQ(TExecutable::TitleOf(QString::fromUtf8(GetParam().ExeName)), GetParam().Title);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, WindowsTitle,

@@ -5,11 +5,14 @@
 
 #include "import/CsvLoader.h"
 #include "toolkit/widgets/Application.h"
+#include "toolkit/widgets/BusyCursor.h"
 
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1(QWidget* Owner) : TForm(Owner) {
   setupUi(this);
+  Button1->SetOnClick(this, &TForm1::Button1Click);
+  StringGrid1->SetOnColumnBorderDoubleClick(this, &TForm1::StringGrid1ColumnBorderDoubleClick);
 }
 
 void TForm1::Button1Click(QObject*) {
@@ -18,14 +21,10 @@ void TForm1::Button1Click(QObject*) {
   TBusyCursor Busy;
   // The view resets once, after the whole command, however many rows were loaded.
   TGridUpdateLock Lock(*StringGrid1);
-  emit FillStepBegins(TFillStep::Load);
   LoadCsvIntoGrid(Path, *StringGrid1);
-  emit FillStepBegins(TFillStep::ShowColumns);
   StringGrid1->SetColCount(11);
-  emit FillStepBegins(TFillStep::Fit);
   for (int Column = 0; Column <= 10; ++Column)
     AutoSizeCol(*StringGrid1, Column);
-  emit FillStepBegins(TFillStep::FixHeaderRow);
   StringGrid1->SetFixedRows(1);
 }
 

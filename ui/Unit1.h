@@ -6,15 +6,13 @@
 #include "toolkit/widgets/StringGrid.h"
 #include "ui_Unit1.h"
 
-// The steps of the Fill Grid command, in the order a press takes them.
-enum class TFillStep { Load, ShowColumns, Fit, FixHeaderRow };
-
 // The program's window: a grid and the Fill Grid button, which lays "zelk.csv" from the
 // executable's folder into the grid and fits its first 11 columns to their text.
 class TForm1 : public TForm, private Ui::TForm1 {
   Q_OBJECT
 
  public:
+  // Builds the designed window and binds its controls' events to the handlers below.
   explicit TForm1(QWidget* Owner = nullptr);
 
   using Ui::TForm1::Button1;
@@ -24,16 +22,11 @@ class TForm1 : public TForm, private Ui::TForm1 {
   // rows included. Throws EGridError unless Column is one of Grid's columns.
   void AutoSizeCol(TStringGrid& Grid, int Column);
 
- public slots:
   // The Fill Grid command. Throws what the loader throws (EFileOpenError, EListIndexError,
   // std::bad_alloc), leaving the grid unchanged. Sender is not used.
   void Button1Click(QObject* Sender);
   // A double-click on a column's border in the fixed row fits that column as a press does.
   void StringGrid1ColumnBorderDoubleClick(int Col);
-
- signals:
-  // Emitted by Button1Click as each step begins, so that the steps can be timed apart.
-  void FillStepBegins(TFillStep Step);
 };
 
 // The program's one window, created at start-up.

@@ -2,9 +2,11 @@
 
 #include "toolkit/text/Errors.h"
 #include "toolkit/text/FileAccess.h"
+#include "toolkit/text/Stages.h"
 #include "toolkit/text/TextDecoding.h"
 
 void TStringList::LoadFromFile(const QString& FileName) {
+  const TStageScope Stage(TStage::Read);
   Text = TTextLines(DecodeFileText(ReadWholeFile(FileName, DecodeSlack)));
 }
 

@@ -1,28 +1,23 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <exception>
-#include <functional>
 #include <memory>
-#include <vector>
+#include <utility>
 
-// What the standard error report shows: the text, the caption and the window that owns the box.
-struct TErrorReport {
-  QString Text;
-  QString Caption;
-  QWidget* Owner = nullptr;
-};
+#include "toolkit/widgets/ErrorReport.h"
+#include "toolkit/widgets/EventLoop.h"
+#include "toolkit/widgets/Executable.h"
+#include "toolkit/widgets/FormList.h"
 
-// Shows a report; the default one is a modal message box.
-using TErrorReporter = std::function<void(const TErrorReport& Report)>;
-
-// The program's one application object: it starts the toolkit, owns the forms, runs the event
-// loop and reports every exception that leaves an event handler, after which the loop goes on.
+// The program's one application object. It puts together the parts of the program's life:
+// Qt's event loop (TEventLoop), the forms it owns (TFormList), the executable's path and
+// title (TExecutable) and the standard error report (TErrorReporting), which shows every
+// exception that leaves an event handler, after which the loop goes on.
 class TApplication {
  public:
-  TApplication();
+  TApplication() = default;
   ~TApplication();
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
@@ -33,12 +28,9 @@ class TApplication {
 
   // The full path of the running executable in the system's notation (backslashes on
   // Windows), also before Initialize.
-  QString ExeName() const;
-  // The application's title, derived from the executable's file name (see TitleOf).
-  QString Title() const { return TitleOf(ExeName()); }
-  // The part of ExeName's file name before its first full stop, with its first character as
-  // it is and the rest in lower case.
-  static QString TitleOf(const QString& ExeName);
+  QString ExeName() const { return Exe.ExeName(); }
+  // The application's title, derived from the executable's file name (TExecutable::TitleOf).
+  QString Title() const { return Exe.Title(); }
 
   // Starts the toolkit: the event loop's object, the error report and the main icon. Throws
   // EToolkitError when the toolkit has been started already, by this object or another.
@@ -52,11 +44,11 @@ class TApplication {
   template <typename TFormClass>
   void CreateForm(TFormClass*& Reference) {
     auto Form = std::make_unique<TFormClass>();
-    Forms.emplace_back(Form.get());
+    Forms.Add(Form.get());
     Reference = Form.release();
   }
   // The first form created, or null.
-  QWidget* MainForm() const noexcept { return Forms.empty() ? nullptr : Forms.front().data(); }
+  QWidget* MainForm() const noexcept { return Forms.Main(); }
 
   // Shows the main form and runs the event loop until it is closed; then releases the forms and
   // the toolkit. Returns the process's exit code.
@@ -68,30 +60,19 @@ class TApplication {
   void ShowException(const std::exception_ptr& Error) noexcept;
   // Puts Reporter in place of the message box (an empty one restores the box) and returns the
   // one it replaces.
-  TErrorReporter SetErrorReporter(TErrorReporter Reporter);
+  TErrorReporter SetErrorReporter(TErrorReporter Reporter) noexcept {
+    return Errors.SetReporter(std::move(Reporter));
+  }
 
  private:
-  class TEventLoop;
-  QWidget* ReportOwner() const;
   void Release() noexcept;
 
-  int QtArgCount = 0;
-  char* QtArgValues[2] = {nullptr, nullptr};
-  QString StartPath;
+  TExecutable Exe;
+  TErrorReporting Errors;
+  TEventLoop Loop;
+  TFormList Forms;
   bool OnTaskBar = false;
-  TErrorReporter Reporter;
-  std::unique_ptr<TEventLoop> Loop;
-  std::vector<QPointer<QWidget>> Forms;
 };
 
 // The program's application object.
 extern TApplication Application;
-
-// Shows the busy cursor over every window for the life of the object.
-class TBusyCursor {
- public:
-  TBusyCursor();
-  ~TBusyCursor();
-  TBusyCursor(const TBusyCursor&) = delete;
-  TBusyCursor& operator=(const TBusyCursor&) = delete;
-};

@@ -2,10 +2,8 @@
 
 #include <QKeyEvent>
 
-#include "toolkit/widgets/Application.h"
-
 TButton::TButton(QWidget* Parent) : QPushButton(Parent) {
-  connect(this, &QAbstractButton::clicked, this, &TButton::Click);
+  connect(this, &QAbstractButton::clicked, this, [this] { OnClick(this); });
 }
 
 void TButton::keyPressEvent(QKeyEvent* Event) {
@@ -17,12 +15,4 @@ void TButton::keyPressEvent(QKeyEvent* Event) {
   Event->accept();
   // A held key presses once, as a held Space does.
   if (!Event->isAutoRepeat()) click();
-}
-
-void TButton::Click() {
-  try {
-    emit OnClick(this);
-  } catch (...) {
-    Application.ShowException(std::current_exception());
-  }
 }

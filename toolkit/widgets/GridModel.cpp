@@ -2,20 +2,35 @@
 
 #include <algorithm>
 
+#include "toolkit/widgets/Canvas.h"
+#include "toolkit/widgets/CellStore.h"
 #include "toolkit/widgets/GridView.h"
-#include "toolkit/widgets/StringGrid.h"
 
-TGridModel::TGridModel(TStringGrid& Owner) : QAbstractTableModel(&Owner), Grid(Owner) {}
+TGridModel::TGridModel(TCellStore& Cells, QObject* Parent)
+    : QAbstractTableModel(Parent), Store(Cells) {}
 
-void TGridModel::Publish() {
+void TGridModel::Publish(const TGridShape& Shape) {
   beginResetModel();
-  HeaderRow = Grid.FixedRowCount > 0 ? 1 : 0;
-  HeaderCol = Grid.FixedColCount > 0 ? 1 : 0;
-  Rows = Grid.Rows - HeaderRow;
-  Cols = Grid.Cols - HeaderCol;
+  HeaderRow = Shape.HeaderRow ? 1 : 0;
+  HeaderCol = Shape.HeaderCol ? 1 : 0;
+  Rows = Shape.Rows - HeaderRow;
+  Cols = Shape.Cols - HeaderCol;
   First = 0;
-  Window = std::min(Rows, Grid.RowWindowLimit);
+  Window = std::min(Rows, Shape.WindowLimit);
   endResetModel();
+}
+
+// A shown cell, a header's cell or the corner: whatever of it the view shows is redrawn.
+void TGridModel::CellChanged(int Col, int Row) {
+  const int ViewCol = Col - HeaderCol;
+  const int ViewRow = ModelRow(Row);
+  if (ViewCol >= Cols || ViewRow >= Window) return;
+  if (Row < HeaderRow) emit headerDataChanged(Qt::Horizontal, ViewCol, ViewCol);
+  if (ViewCol < 0 && ViewRow >= 0) emit headerDataChanged(Qt::Vertical, ViewRow, ViewRow);
+  if (ViewRow >= 0 && ViewCol >= 0) {
+    const QModelIndex Index = index(ViewRow, ViewCol);
+    emit dataChanged(Index, Index, {Qt::DisplayRole});
+  }
 }
 
 void TGridModel::MoveWindow(int NewFirst) {
@@ -37,7 +52,7 @@ void TGridModel::MoveWindow(int NewFirst) {
 }
 
 std::optional<QString> TGridModel::BodyTextToCopy(int Row, int Col) const {
-  return Grid.Store.CellUpTo(Col + HeaderCol, Row + HeaderRow, TGridView::CopyTextLimit);
+  return Store.CellUpTo(Col + HeaderCol, Row + HeaderRow, TGridView::CopyTextLimit);
 }
 
 int TGridModel::rowCount(const QModelIndex& Parent) const {
@@ -57,9 +72,9 @@ QVariant TGridModel::data(const QModelIndex& Index, int Role) const {
   const int Col = Index.column() + HeaderCol, Row = GridRow(Index.row());
   switch (Role) {
     case Qt::DisplayRole:
-      return Grid.Store.CellPrefix(Col, Row, TCanvas::ShownUnits);
+      return Store.CellPrefix(Col, Row, TCanvas::ShownUnits);
     case Qt::EditRole:
-      return Grid.Store.Cell(Col, Row);
+      return Store.Cell(Col, Row);
     case TGridView::CopyTextRole:
       if (std::optional<QString> Text = BodyTextToCopy(Index.row() + First, Index.column()))
         return *Text;
@@ -70,8 +85,8 @@ QVariant TGridModel::data(const QModelIndex& Index, int Role) const {
 }
 
 bool TGridModel::setData(const QModelIndex& Index, const QVariant& Value, int Role) {
-  if (Role != Qt::EditRole || !Grid.EditingAllowed || !IsCell(Index)) return false;
-  Grid.Store.SetCell(Index.column() + HeaderCol, GridRow(Index.row()), Value.toString());
+  if (Role != Qt::EditRole || !Editable || !IsCell(Index)) return false;
+  Store.SetCell(Index.column() + HeaderCol, GridRow(Index.row()), Value.toString());
   emit dataChanged(Index, Index, {Qt::DisplayRole, Qt::EditRole});
   return true;
 }
@@ -79,13 +94,13 @@ bool TGridModel::setData(const QModelIndex& Index, const QVariant& Value, int Ro
 QVariant TGridModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
   if (Role != Qt::DisplayRole || Section < 0) return {};
   if (Orientation == Qt::Horizontal)
-    return Section < Cols && HeaderRow ? Grid.Store.Cell(Section + HeaderCol, 0) : QVariant();
-  return Section < Window && HeaderCol ? Grid.Store.Cell(0, GridRow(Section)) : QVariant();
+    return Section < Cols && HeaderRow ? Store.Cell(Section + HeaderCol, 0) : QVariant();
+  return Section < Window && HeaderCol ? Store.Cell(0, GridRow(Section)) : QVariant();
 }
 
 Qt::ItemFlags TGridModel::flags(const QModelIndex& Index) const {
   if (!IsCell(Index)) return Qt::NoItemFlags;
   Qt::ItemFlags Flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (Grid.EditingAllowed) Flags |= Qt::ItemIsEditable;
+  if (Editable) Flags |= Qt::ItemIsEditable;
   return Flags;
 }

@@ -3,12 +3,20 @@
 #include <QAbstractTableModel>
 #include <optional>
 
-class TStringGrid;
+class TCellStore;
 
-// Presents a grid's shown cells to its view: as much of each cell's text as a cell shows
-// (TCanvas::ShownUnits), and for copying, the whole text up to the view's copy limit. It keeps its
-// own copy of the counts, taken at each reset, so that what it reports never changes behind the
-// view's back while the grid is being updated.
+// What a grid shows of its cells: its counts, whether its first row and its first column are
+// drawn as headers, and the most rows its view holds at once.
+struct TGridShape {
+  int Cols = 0, Rows = 0;
+  bool HeaderRow = false, HeaderCol = false;
+  int WindowLimit = 0;
+};
+
+// Presents a grid's cells, as far as its shape shows them, to its view: as much of each cell's
+// text as a cell shows (TCanvas::ShownUnits), and for copying, the whole text up to the view's
+// copy limit. It keeps its own copy of the shape, taken at each reset, so that what it reports
+// never changes behind the view's back while the grid is being updated.
 //
 // Qt's views keep a record of several bytes for every row they hold, more than a short line of
 // text takes, and take time to set up for each. A grid of more rows than its row window
@@ -16,10 +24,16 @@ class TStringGrid;
 // the grid's body row WindowFirst() + R, below the header.
 class TGridModel : public QAbstractTableModel {
  public:
-  explicit TGridModel(TStringGrid& Owner);
+  // Presents Cells, which must outlive the model, as no cells at all until the first Publish.
+  TGridModel(TCellStore& Cells, QObject* Parent);
 
-  // Takes the grid's counts anew, with the window at the top: one model reset.
-  void Publish();
+  // Takes Shape as what is shown, with the window at the top: one model reset.
+  void Publish(const TGridShape& Shape);
+  // Whether the view may edit the cells.
+  void SetEditable(bool On) noexcept { Editable = On; }
+  // Tells the view that the text of grid cell (Col, Row) changed, wherever it shows it.
+  void CellChanged(int Col, int Row);
+
   int HeaderRows() const noexcept { return HeaderRow; }
   int HeaderCols() const noexcept { return HeaderCol; }
   // The rows below the header, all of them.
@@ -48,6 +62,7 @@ class TGridModel : public QAbstractTableModel {
  private:
   bool IsCell(const QModelIndex& Index) const;
 
-  TStringGrid& Grid;
+  TCellStore& Store;
   int Rows = 0, Cols = 0, HeaderRow = 0, HeaderCol = 0, First = 0, Window = 0;
+  bool Editable = false;
 };

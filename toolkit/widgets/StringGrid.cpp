@@ -7,7 +7,7 @@
 #include <QScrollBar>
 
 #include "toolkit/text/Errors.h"
-#include "toolkit/widgets/Application.h"
+#include "toolkit/text/Stages.h"
 #include "toolkit/widgets/GridModel.h"
 #include "toolkit/widgets/GridView.h"
 #include "toolkit/widgets/RowWindow.h"
@@ -27,7 +27,7 @@ void EnsureRoom(std::size_t Bytes) {
 
 TStringGrid::TStringGrid(QWidget* Parent)
     : QWidget(Parent), Widths(static_cast<std::size_t>(Cols), DefaultWidth) {
-  Model = new TGridModel(*this);
+  Model = new TGridModel(Store, this);
   Table = new TGridView(this);
   Table->setModel(Model);
   // A header asks, at each repaint after the selection changed, whether each of its sections
@@ -125,16 +125,7 @@ void TStringGrid::SetCells(int Col, int Row, const QString& Text) {
     Stale = true;
     return;
   }
-  const int ViewCol = Col - Model->HeaderCols();
-  const int ViewRow = Model->ModelRow(Row);
-  if (Col < Cols && Row < Rows && ViewRow < Model->WindowRows()) {
-    if (Row < Model->HeaderRows()) emit Model->headerDataChanged(Qt::Horizontal, ViewCol, ViewCol);
-    if (ViewCol < 0 && ViewRow >= 0) emit Model->headerDataChanged(Qt::Vertical, ViewRow, ViewRow);
-    if (ViewRow >= 0 && ViewCol >= 0) {
-      const QModelIndex Index = Model->index(ViewRow, ViewCol);
-      emit Model->dataChanged(Index, Index, {Qt::DisplayRole});
-    }
-  }
+  Model->CellChanged(Col, Row);
 }
 
 void TStringGrid::ReplaceCells(std::unique_ptr<const TCellSource> Loaded, int FirstRow) noexcept {
@@ -160,6 +151,7 @@ int TStringGrid::ColWidths(int Col) const {
 int TStringGrid::WidestText(int Col) const {
   CheckColumn(Col);
   if (WidestFrom != MeasuredNow()) {
+    const TStageScope Stage(TStage::Fit);
     Widest = WidestPerColumn(Store, Cols, Rows, TextCanvas);
     WidestFrom = MeasuredNow();
   }
@@ -213,6 +205,7 @@ void TStringGrid::SetColSizing(bool On) {
 
 void TStringGrid::SetEditing(bool On) {
   EditingAllowed = On;
+  Model->SetEditable(On);
   Table->setEditTriggers(On ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                   QAbstractItemView::AnyKeyPressed
                             : QAbstractItemView::NoEditTriggers);
@@ -233,7 +226,8 @@ void TStringGrid::LayoutChanged() {
     return;
   }
   Stale = false;
-  Model->Publish();
+  const TStageScope Stage(TStage::Publish);
+  Model->Publish({Cols, Rows, FixedRowCount > 0, FixedColCount > 0, RowWindowLimit});
   ApplyHeaders();
   ApplyWidths();
   RowScroll->Published();
@@ -284,12 +278,7 @@ void TStringGrid::ApplyWidths() {
 void TStringGrid::ColumnBorderDoubleClicked(int Section) {
   const int Col = Section + Model->HeaderCols();
   if (Col < 0 || Col >= Cols) return;
-  // Handlers may throw; the error is reported here rather than unwound through Qt's code.
-  try {
-    emit OnColumnBorderDoubleClick(Col);
-  } catch (...) {
-    Application.ShowException(std::current_exception());
-  }
+  OnColumnBorderDoubleClick(Col);
 }
 
 void TStringGrid::ColumnResizedByUser(int Section, int NewSize) {

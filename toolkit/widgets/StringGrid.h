@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "toolkit/widgets/Canvas.h"
 #include "toolkit/widgets/CellStore.h"
+#include "toolkit/widgets/EventHandler.h"
 
 class QScrollBar;
 class QTableView;
@@ -108,16 +110,21 @@ class TStringGrid : public QWidget {
   QTableView* View() const noexcept;
   QScrollBar* RowScrollBar() const noexcept;
 
- signals:
-  // The border at the right of column Col in the fixed row was double-clicked. Handlers may
-  // throw: the error goes to the application's standard report.
-  void OnColumnBorderDoubleClick(int Col);
+  // Binds Method of Object as the handler a double-click on the border at the right of a
+  // column in the fixed row calls, with that column. Throws std::bad_alloc.
+  template <typename TObject>
+  void SetOnColumnBorderDoubleClick(TObject* Object, void (TObject::*Method)(int Col)) {
+    OnColumnBorderDoubleClick.Bind(Object, Method);
+  }
+  // Binds Handler as that handler; an empty one leaves the double-clicks unhandled.
+  void SetOnColumnBorderDoubleClick(TEventHandler<int>::THandler Handler) noexcept {
+    OnColumnBorderDoubleClick.Bind(std::move(Handler));
+  }
 
  protected:
   void changeEvent(QEvent* Event) override;
 
  private:
-  friend class TGridModel;
   void CheckColumn(int Col) const;    // throws EGridError unless 0 <= Col < ColCount
   static void CheckWidth(int Width);  // throws EGridError for a negative width
   void LayoutChanged();
@@ -150,6 +157,7 @@ class TStringGrid : public QWidget {
   // Above the view's copy limit in cells even for one column, so that selecting all of a
   // windowed grid is refused for copying as selecting all its rows would be.
   int RowWindowLimit = 1 << 20;
+  TEventHandler<int> OnColumnBorderDoubleClick;
   TGridModel* Model = nullptr;
   TGridView* Table = nullptr;
   std::unique_ptr<TRowWindow> RowScroll;
