@@ -10,7 +10,9 @@ enum class TStage { Read, Load, Fit, Publish };
 class TStageObserver {
  public:
   virtual ~TStageObserver() = default;
+  // Stage begins now.
   virtual void Began(TStage Stage) noexcept = 0;
+  // Stage has ended now, whether it finished or failed.
   virtual void Ended(TStage Stage) noexcept = 0;
 };
 
