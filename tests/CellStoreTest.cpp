@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "toolkit/text/Errors.h"
@@ -105,6 +107,28 @@ TEST(CellStore, VisitsEachCellWithItsLeftOutUnit) {
   });
   EXPECT_EQ(Seen,
             (std::vector<std::string>{"0,1 a\"b less \"", "1,1 c less \"", "0,2 de less \""}));
+}
+
+// Rows read last are kept split for the next read, in slots that rows 64 apart share; the
+// store's readers may ask from several threads at once, and each gets its own row's cells.
+TEST(CellStore, ThreadsReadingAtOnceGetTheirOwnRowsCells) {
+  constexpr int Rows = 256;
+  std::vector<std::vector<std::u16string>> Cells;
+  for (int Row = 0; Row < Rows; ++Row)
+    Cells.push_back({QString::number(Row).toStdU16String(), u"x"});
+  TCellStore Store;
+  Store.Replace(std::make_unique<TRowsSource>(std::move(Cells)), 0);
+  std::atomic<int> Wrong{0};
+  {
+    std::vector<std::jthread> Readers;
+    for (int Reader = 0; Reader < 3; ++Reader)
+      Readers.emplace_back([&Store, &Wrong, Reader] {
+        for (int Round = 0; Round < 20; ++Round)
+          for (int Row = Reader; Row < Rows; Row += 2)
+            if (Store.Cell(0, Row) != QString::number(Row) || Store.Cell(1, Row) != "x") ++Wrong;
+      });
+  }
+  EXPECT_EQ(Wrong.load(), 0);
 }
 
 }  // namespace

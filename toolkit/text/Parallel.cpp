@@ -17,12 +17,10 @@ std::size_t SharesFor(std::size_t Size, std::size_t LeastPerShare) noexcept {
   return std::clamp<std::size_t>(Size / std::max<std::size_t>(LeastPerShare, 1), 1, Cores);
 }
 
-TFixedShares::TFixedShares(std::size_t Shares) noexcept {
-  FixedShares.store(Shares);
-}
+TFixedShares::TFixedShares(std::size_t Shares) noexcept : Outer(FixedShares.exchange(Shares)) {}
 
 TFixedShares::~TFixedShares() {
-  FixedShares.store(0);
+  FixedShares.store(Outer);
 }
 
 }  // namespace Parallel

@@ -22,13 +22,17 @@ inline constexpr std::size_t BytesPerShare = std::size_t{8} << 20;
 std::size_t SharesFor(std::size_t Size, std::size_t LeastPerShare) noexcept;
 
 // While one lives, every job is cut into exactly Shares shares, whatever its size and the
-// number of cores: for tests of where jobs are cut. Not nestable.
+// number of cores: for tests of where jobs are cut. An inner one holds until it ends, and the
+// outer one's count holds again after it. Set and ended on one thread, outside any pass.
 class TFixedShares {
  public:
   explicit TFixedShares(std::size_t Shares) noexcept;
   ~TFixedShares();
   TFixedShares(const TFixedShares&) = delete;
   TFixedShares& operator=(const TFixedShares&) = delete;
+
+ private:
+  std::size_t Outer;
 };
 
 // Calls Work(Share) for every Share below Shares, each on a thread of its own, share 0 on the
