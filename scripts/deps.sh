@@ -36,7 +36,7 @@ case ${1:-} in
   "")
     Packages=(
       "${RunPackages[@]}"
-      clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev
+      clang libclang-rt-14-dev clang-format clang-tidy libgtest-dev libgmock-dev
       xvfb xauth x11-utils xdotool imagemagick valgrind dbus-daemon at-spi2-core python3-dbus
       "${WindowsPackages[@]}"
     )

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the format check, a warnings-as-errors build
-# and its tests, the same under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzz
+# and its tests, clang-tidy over the product code, the same build under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the tests that start threads under ThreadSanitizer, a bounded fuzz
 # run, and one press of the program under valgrind, the real-window tests on a private Xvfb.
 # Prints one line per step with its time and the failures in full, and ends with one line
 # "N passed, M failed" over every test it ran; exits non-zero when anything failed. Each step's
@@ -102,6 +103,13 @@ Build() {  # preset, targets...
 Step "Build" Build test-plain && Plain=1 || { Plain=0; Failed=$((Failed + 1)); }
 Step "Build with sanitizers" Build test-sanitize && Sanitize=1 ||
   { Sanitize=0; Failed=$((Failed + 1)); }
+# Only the test programs that start threads (the build preset names them).
+Step "Build under ThreadSanitizer" Build test-thread && Thread=1 ||
+  { Thread=0; Failed=$((Failed + 1)); }
+
+# The product code under clang-tidy (.clang-tidy), as the plain build compiles it; files found
+# clean before and unchanged since are not checked again (scripts/tidy.py).
+((Plain)) && Check "clang-tidy" scripts/tidy.py build/test-plain
 
 # The real-window tests get a display of their own, stopped again on the way out.
 XvfbPid=""
@@ -126,6 +134,10 @@ export LSAN_OPTIONS=suppressions=$Root/tests/lsan.supp
 
 ((Plain)) && Tests "Tests" test-plain
 ((Sanitize)) && Tests "Tests with sanitizers" test-sanitize
+# The text layer's, the cell store's, the loader's and the fitting tests under ThreadSanitizer,
+# every job cut into several shares however small (the test preset sets ZELK_TEST_SHARES and
+# TSAN_OPTIONS, which stop at the first report).
+((Thread)) && Tests "Tests under ThreadSanitizer" test-thread
 
 # The loader under libFuzzer for a bounded time, from the seeds in tests/fuzz/corpus and what
 # earlier runs on this machine kept in build/test-fuzz/corpus. Leaks are looked for once, at

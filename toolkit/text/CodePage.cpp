@@ -83,7 +83,7 @@ TLayout LayoutOf(unsigned) {
 
 // Windows-1252 for 0x80..0x9F; its five unassigned bytes map to the C1 controls of the same
 // value, so that every byte decodes to something.
-constexpr char16_t Cp1252High[32] = {
+constexpr std::array<char16_t, 32> Cp1252High = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
@@ -129,7 +129,7 @@ std::size_t ToUtf8(const char16_t* Units, std::size_t Count, char* Out) {
 std::size_t AsciiEnd(const unsigned char* Bytes, std::size_t Size, std::size_t I) {
 #if defined(ZELK_SSE2)
   for (; I + 16 <= Size; I += 16) {
-    const unsigned High = static_cast<unsigned>(
+    const auto High = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + I))));
     if (High != 0) return I + static_cast<std::size_t>(UnitScan::LowestBit(High));
   }
@@ -161,11 +161,11 @@ class TDecoder {
   // its length.
   std::size_t Decode(const unsigned char* Bytes, std::size_t Size, char* Out) const {
     // A stretch ends at most a short run of ASCII past Stretch bytes.
-    char16_t Units[2 * (Stretch + LongAscii)];
+    std::array<char16_t, 2 * (Stretch + LongAscii)> Units{};
     std::size_t Length = 0;
     const auto Put = [&](std::size_t Start, std::size_t End) {
-      const std::size_t Count = ToUtf16(CodePage, Bytes + Start, End - Start, Units);
-      Length += ToUtf8(Units, Count, Out ? Out + Length : nullptr);
+      const std::size_t Count = ToUtf16(CodePage, Bytes + Start, End - Start, Units.data());
+      Length += ToUtf8(Units.data(), Count, Out ? Out + Length : nullptr);
     };
     std::size_t I = 0;
     while (I < Size) {
@@ -242,5 +242,5 @@ TTextBuffer DecodeCodePage(unsigned CodePage, const unsigned char* Bytes, std::s
     Decoder.Decode(Bytes + Cuts[Share], Cuts[Share + 1] - Cuts[Share], Text + Starts[Share]);
   });
   std::memset(Text + Length, 0, UnitScan::ReadAhead);
-  return TTextBuffer(std::move(Block), 0, Length, TTextForm::Utf8);
+  return {std::move(Block), 0, Length, TTextForm::Utf8};
 }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -65,13 +66,13 @@ TFileBytes ReadAll(std::size_t ExpectedSize, std::size_t Slack, ReadAtFn ReadAt)
       continue;
     }
     // Full: the file either ends here or grew after its size was taken.
-    char Probe[65536];
-    const std::size_t Got = ReadAt(Probe, sizeof Probe, Result.Size);
+    std::array<char, 65536> Probe{};
+    const std::size_t Got = ReadAt(Probe.data(), Probe.size(), Result.Size);
     if (Got == 0) break;
-    const std::size_t Grown = Capacity + std::max(Capacity / 2, sizeof Probe);
+    const std::size_t Grown = Capacity + std::max(Capacity / 2, Probe.size());
     TLargeBlock Bigger(Grown + Slack);
     std::memcpy(Bigger.Get(), Base, Result.Size);
-    std::memcpy(static_cast<char*>(Bigger.Get()) + Result.Size, Probe, Got);
+    std::memcpy(static_cast<char*>(Bigger.Get()) + Result.Size, Probe.data(), Got);
     Result.Block = std::move(Bigger);
     Result.Size += Got;
     Capacity = Grown;
@@ -157,8 +158,11 @@ QString SystemMessage(int Code) {
 }
 
 struct TDescriptorCloser {
-  int Descriptor;
+  explicit TDescriptorCloser(int Descriptor) noexcept : Descriptor(Descriptor) {}
   ~TDescriptorCloser() { close(Descriptor); }
+  TDescriptorCloser(const TDescriptorCloser&) = delete;
+  TDescriptorCloser& operator=(const TDescriptorCloser&) = delete;
+  int Descriptor;
 };
 
 bool SameState(const struct stat& A, const struct stat& B) {
@@ -179,14 +183,16 @@ TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
   // Non-blocking, so that opening a FIFO or a device cannot hang the window before the type
   // check below refuses it.
   const QByteArray Path = QFile::encodeName(FileName);
-  int Descriptor;
+  int Descriptor = 0;
   do {
-    Descriptor = open(Path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // open() is the system's interface, variadic for the mode a new file would get.
+    Descriptor = open(Path.constData(),  // NOLINT(cppcoreguidelines-pro-type-vararg)
+                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (Descriptor < 0 && errno == EINTR);
   if (Descriptor < 0) {
     const int Cause = errno;
     // A socket cannot be opened at all, and its "No such device or address" would mislead.
-    struct stat Status;
+    struct stat Status {};
     if ((Cause == ENXIO || Cause == ENODEV) && stat(Path.constData(), &Status) == 0 &&
         !S_ISREG(Status.st_mode))
       throw EFileOpenError(FileName, NotRegularFile);
@@ -198,7 +204,7 @@ TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
   // while it is read. What is shown must be the file as it stood at one moment: a read during
   // which the file's size or change times moved is done again from the start.
   for (int Attempt = 1;; ++Attempt) {
-    struct stat Before;
+    struct stat Before {};
     if (fstat(Descriptor, &Before) != 0) throw EFileOpenError(FileName, SystemMessage(errno));
     if (S_ISDIR(Before.st_mode)) throw EFileOpenError(FileName, SystemMessage(EISDIR));
     if (!S_ISREG(Before.st_mode)) throw EFileOpenError(FileName, NotRegularFile);
@@ -217,7 +223,7 @@ TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
             if (errno != EINTR) throw EFileOpenError(FileName, SystemMessage(errno));
           }
         });
-    struct stat After;
+    struct stat After {};
     if (fstat(Descriptor, &After) != 0) throw EFileOpenError(FileName, SystemMessage(errno));
     if (SameState(Before, After)) return Bytes;
     if (Attempt == ReadAttempts) throw EFileOpenError(FileName, KeptChanging);

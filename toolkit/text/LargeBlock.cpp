@@ -75,8 +75,9 @@ TLargeBlock::TLargeBlock(std::size_t Size) : Bytes(Size) {
   const auto Page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   const std::size_t Kept = (Size + Page - 1) / Page * Page;
   const std::size_t Tail = Reserved - (Aligned - Start) - Kept;
-  if (Tail > 0) munmap(reinterpret_cast<char*>(Aligned) + Kept, Tail);
-  Data = reinterpret_cast<void*>(Aligned);
+  char* const BlockStart = static_cast<char*>(Mapped) + (Aligned - Start);
+  if (Tail > 0) munmap(BlockStart + Kept, Tail);
+  Data = BlockStart;
 #if defined(MADV_HUGEPAGE)
   madvise(Data, Size, MADV_HUGEPAGE);
 #endif

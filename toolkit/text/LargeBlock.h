@@ -12,6 +12,8 @@ class TLargeBlock {
   TLargeBlock() = default;
   // Throws std::bad_alloc when the block cannot be had.
   explicit TLargeBlock(std::size_t Bytes);
+  TLargeBlock(const TLargeBlock&) = delete;
+  TLargeBlock& operator=(const TLargeBlock&) = delete;
   TLargeBlock(TLargeBlock&& Other) noexcept
       : Data(std::exchange(Other.Data, nullptr)), Bytes(std::exchange(Other.Bytes, 0)) {}
   TLargeBlock& operator=(TLargeBlock&& Other) noexcept {

@@ -25,8 +25,7 @@ TTextBuffer RepairUtf8(const unsigned char* Bytes, std::size_t Size) {
   TLargeBlock Block(Length + UnitScan::ReadAhead);
   std::memcpy(Block.Get(), Repaired.constData(), Length);
   std::memset(static_cast<char*>(Block.Get()) + Length, 0, UnitScan::ReadAhead);
-  return TTextBuffer(std::move(Block), 0, static_cast<std::size_t>(Repaired.size()),
-                     TTextForm::Utf8);
+  return {std::move(Block), 0, static_cast<std::size_t>(Repaired.size()), TTextForm::Utf8};
 }
 
 TTextBuffer Utf16Text(TFileBytes File, bool BigEndian) {
@@ -60,7 +59,7 @@ bool IsValidUtf8InShares(const unsigned char* Bytes, std::size_t Size) {
   std::vector<char> Valid(Shares, 0);
   Parallel::ForEachShare(Shares, [&](std::size_t Share) {
     const std::size_t Start = CutAt(Share), End = CutAt(Share + 1);
-    Valid[Share] = IsValidUtf8(Bytes + Start, End - Start);
+    Valid[Share] = IsValidUtf8(Bytes + Start, End - Start) ? 1 : 0;
   });
   return std::all_of(Valid.begin(), Valid.end(), [](char Ok) { return Ok != 0; });
 }
@@ -73,7 +72,7 @@ bool IsValidUtf8(const unsigned char* Bytes, std::size_t Size) noexcept {
     // Most text is ASCII: skip it sixteen bytes at a time.
 #if defined(ZELK_SSE2)
     while (I + 16 <= Size) {
-      const unsigned High = static_cast<unsigned>(
+      const auto High = static_cast<unsigned>(
           _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + I))));
       if (High != 0) {
         I += static_cast<std::size_t>(UnitScan::LowestBit(High));
@@ -88,7 +87,7 @@ bool IsValidUtf8(const unsigned char* Bytes, std::size_t Size) noexcept {
       ++I;
       continue;
     }
-    std::size_t Length;
+    std::size_t Length = 0;
     unsigned char Low = 0x80, High = 0xBF;  // allowed range of the second byte
     if (Lead >= 0xC2 && Lead <= 0xDF) {
       Length = 2;
@@ -113,11 +112,11 @@ bool IsValidUtf8(const unsigned char* Bytes, std::size_t Size) noexcept {
 }
 
 TTextBuffer DecodeFileText(TFileBytes File) {
-  const unsigned char* Bytes = static_cast<const unsigned char*>(File.Block.Get());
+  const auto* Bytes = static_cast<const unsigned char*>(File.Block.Get());
   const std::size_t Size = File.Size;
   if (Size >= 3 && Bytes[0] == 0xEF && Bytes[1] == 0xBB && Bytes[2] == 0xBF) {
     if (!IsValidUtf8InShares(Bytes + 3, Size - 3)) return RepairUtf8(Bytes + 3, Size - 3);
-    return TTextBuffer(std::move(File.Block), 3, Size - 3, TTextForm::Utf8);
+    return {std::move(File.Block), 3, Size - 3, TTextForm::Utf8};
   }
   if (Size >= 2 && Bytes[0] == 0xFF && Bytes[1] == 0xFE) return Utf16Text(std::move(File), false);
   if (Size >= 2 && Bytes[0] == 0xFE && Bytes[1] == 0xFF) return Utf16Text(std::move(File), true);
@@ -127,5 +126,5 @@ TTextBuffer DecodeFileText(TFileBytes File) {
     if (CodePage == Utf8CodePage) return RepairUtf8(Bytes, Size);
     return DecodeCodePage(CodePage, Bytes, Size);
   }
-  return TTextBuffer(std::move(File.Block), 0, Size, TTextForm::Utf8);
+  return {std::move(File.Block), 0, Size, TTextForm::Utf8};
 }

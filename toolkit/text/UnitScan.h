@@ -56,6 +56,8 @@ inline void ForEachMatch(Unit* First, Unit* Last, Callback&& OnMatch,
   constexpr std::size_t PerBlock = 16 / sizeof(Unit);
   // movemask gives one bit per byte; keep one bit per unit.
   constexpr unsigned UnitBits = sizeof(Unit) == 1 ? 0xFFFFu : 0x5555u;
+  // std::array would drop __m128i's alignment attribute, which GCC warns of.
+  // NOLINTNEXTLINE(cppcoreguidelines-avoid-c-arrays,modernize-avoid-c-arrays)
   const __m128i Needles[] = {Splat(static_cast<Value>(Wanted))...};
   for (; First < Last; First += PerBlock) {
     const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(First));
@@ -63,7 +65,7 @@ inline void ForEachMatch(Unit* First, Unit* Last, Callback&& OnMatch,
     for (std::size_t I = 1; I < sizeof...(Wanted); ++I)
       Hits = _mm_or_si128(Hits, Equal(First, Block, Needles[I]));
     unsigned Mask = static_cast<unsigned>(_mm_movemask_epi8(Hits)) & UnitBits;
-    const std::size_t Left = static_cast<std::size_t>(Last - First);
+    const auto Left = static_cast<std::size_t>(Last - First);
     if (Left < PerBlock) Mask &= (1u << (Left * sizeof(Unit))) - 1;
     while (Mask != 0) {
       if (!OnMatch(First + LowestBit(Mask) / static_cast<int>(sizeof(Unit)))) return;

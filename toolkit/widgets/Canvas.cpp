@@ -125,7 +125,7 @@ TAdvanceWidths::TAdvanceWidths(const QFont& Font) {
   const QFontMetricsF Metrics(Font);
   for (char16_t Unit = 0; Unit < CachedLimit; ++Unit)
     Advances[Unit] = MayCache(Unit) ? FixedAdvance(Metrics, Unit) : Uncached;
-  for (char16_t Unit = 0; Unit < ByteSums.size(); ++Unit)
+  for (std::size_t Unit = 0; Unit < ByteSums.size(); ++Unit)
     ByteSums[Unit] = Unit >= 0x80 || Advances[Unit] == Uncached
                          ? 1
                          : static_cast<std::uint64_t>(Advances[Unit]) << UncachedBits;
@@ -194,7 +194,7 @@ TCachedWidth TAdvanceWidths::GeneralWidth(TTextView Text) const noexcept {
   // Adds Char's advance; false, with Stop set, when it cannot be summed.
   TCachedWidth Stop;
   const auto Add = [&](char32_t Char) {
-    std::int32_t Step;
+    std::int32_t Step = 0;
     if (Char < CachedLimit) {
       Step = Advances[Char];
     } else if (Char > 0xFFFF) {
@@ -218,7 +218,7 @@ TCachedWidth TAdvanceWidths::GeneralWidth(TTextView Text) const noexcept {
     const auto* const Last = Byte + Text.Units;
     while (Byte != Last && Width64 <= Enough) {
       const unsigned Lead = *Byte;
-      char32_t Char;
+      char32_t Char = 0;
       if (static_cast<int>(Lead) == LeftOut) {
         ++Byte;
         continue;

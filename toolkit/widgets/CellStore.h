@@ -17,7 +17,7 @@
 // The text of every cell of a grid, independent of the grid's counts: any cell at a column
 // and row of 0 or more holds text, empty until written. Loaded content is one cell source;
 // cells written one at a time go to a small map that takes precedence over it. Plain C++, no
-// widget involved.
+// widget involved. Its const members may be called from several threads at once.
 class TCellStore {
  public:
   // Text of cell (Col, Row). Throws EGridError for a negative index.
@@ -98,7 +98,8 @@ void TCellStore::ForEachLoadedRow(int Cols, int FirstRow, int LastRow, Visitor&&
   if (First >= Last) return;
   std::vector<TTextView> Cells(static_cast<std::size_t>(Cols));
   // One call a row rather than a cell: the visitor's own loop runs inline.
-  struct TCells final : TRowVisitor {
+  // Final, and never deleted through its base, whose destructor is protected.
+  struct TCells final : TRowVisitor {  // NOLINT(cppcoreguidelines-virtual-class-destructor)
     TCells(const std::vector<TTextView>& Views, int Offset, std::optional<char16_t> Unit,
            Visitor& Visit)
         : Views(Views), Offset(Offset), Unit(Unit), Visit(Visit) {}

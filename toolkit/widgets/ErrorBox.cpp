@@ -71,7 +71,8 @@ void TErrorBox::showEvent(QShowEvent* Event) {
 // whatever the screen; the box keeps its own size instead.
 bool TErrorBox::event(QEvent* Event) {
   if (Event->type() != QEvent::LayoutRequest) return QMessageBox::event(Event);
-  const bool Done = QDialog::event(Event);
+  // QMessageBox's own handling of the request is the resizing skipped here.
+  const bool Done = QDialog::event(Event);  // NOLINT(bugprone-parent-virtual-call)
   if (isVisible()) FitToMessage();
   return Done;
 }

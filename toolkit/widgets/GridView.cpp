@@ -173,6 +173,8 @@ void TGridView::selectionChanged(const QItemSelection& Selected, const QItemSele
     Announce(Selected, QAccessible::SelectionAdd);
     Announce(Deselected, QAccessible::SelectionRemove);
   }
+  // QTableView's own override is the listing this one replaces.
+  // NOLINTNEXTLINE(bugprone-parent-virtual-call)
   QAbstractItemView::selectionChanged(Selected, Deselected);
 }
 

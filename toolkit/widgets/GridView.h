@@ -15,7 +15,7 @@ class TGridView : public QTableView {
   // would freeze the program while it is built and the clipboard while it is handed over.
   static constexpr qsizetype CopyCellLimit = 1'000'000;
   // Nor are ranges whose text runs past this many characters, however few their cells.
-  static constexpr qsizetype CopyTextLimit = 16 * 1024 * 1024;
+  static constexpr qsizetype CopyTextLimit = qsizetype{16} * 1024 * 1024;
   // The model's role for a cell's whole text, which is not given (an invalid value) for a
   // text past CopyTextLimit; the display role may give less of a long text than this.
   static constexpr int CopyTextRole = Qt::UserRole + 1;

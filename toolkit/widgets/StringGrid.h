@@ -37,6 +37,7 @@ class TStringGrid : public QWidget {
  public:
   explicit TStringGrid(QWidget* Parent = nullptr);
   ~TStringGrid() override;
+  Q_DISABLE_COPY_MOVE(TStringGrid)
 
   int ColCount() const noexcept { return Cols; }
   // Shows Value columns; new ones get the default width. A fixed column count that would no
