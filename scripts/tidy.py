@@ -47,23 +47,25 @@ def Preprocessed(Entry):
             Skip = True
         elif Argument != "-c":
             Kept.append(Argument)
-    return subprocess.run(Kept + ["-E", "-o", "-"], cwd=Entry["directory"], check=True,
-                          capture_output=True).stdout
+    Run = subprocess.run(Kept + ["-E", "-o", "-"], cwd=Entry["directory"], capture_output=True)
+    # Without its preprocessed source a file has no key, and is checked every time.
+    return Run.stdout if Run.returncode == 0 else None
 
 
 def Check(File, Entry, Common):
     """Returns (file, how it went, clang-tidy's findings)."""
     Key = hashlib.sha256(Common)
     Key.update(Entry.get("command", " ".join(Entry.get("arguments", []))).encode())
-    Key.update(Preprocessed(Entry))
-    Clean = Cache / Key.hexdigest()
-    if Clean.exists():
+    Source = Preprocessed(Entry)
+    Key.update(Source or b"")
+    Clean = Cache / Key.hexdigest() if Source is not None else None
+    if Clean and Clean.exists():
         return File, "cached", ""
     Run = subprocess.run(["clang-tidy", "-p", str(Build), "--quiet", str(File)],
                          capture_output=True, text=True)
     # A finding, or a configuration clang-tidy could not read (it then goes on with defaults).
     Found = Run.returncode != 0 or re.search(r"\b(warning|error)\b", Run.stdout + Run.stderr, re.I)
-    if not Found:
+    if Clean and not Found:
         Clean.touch()
     return File, "findings" if Found else "clean", Run.stdout + Run.stderr
 
