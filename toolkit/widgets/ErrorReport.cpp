@@ -10,7 +10,7 @@
 namespace {
 
 QString MessageOf(const std::exception_ptr& Error) {
-  const QString Unknown = QStringLiteral("An unexpected error occurred");
+  QString Unknown = QStringLiteral("An unexpected error occurred");
   if (!Error) return Unknown;
   try {
     std::rethrow_exception(Error);

@@ -10,7 +10,7 @@
 namespace {
 
 // Qt is handed no arguments; it still wants a program name.
-char NoName[] = "";
+std::array<char, 1> NoName{};
 
 }  // namespace
 
@@ -36,9 +36,7 @@ class TEventLoop::TQtApplication final : public QApplication {
   TLastResort LastResort;
 };
 
-TEventLoop::TEventLoop() {
-  ArgValues[0] = NoName;
-}
+TEventLoop::TEventLoop() : ArgValues{NoName.data(), nullptr} {}
 
 TEventLoop::~TEventLoop() = default;
 
@@ -46,7 +44,7 @@ void TEventLoop::Start(TLastResort LastResort) {
   if (QCoreApplication::instance())
     throw EToolkitError(QStringLiteral("The toolkit has been started already"));
   FilterQtMessages();
-  Qt = std::make_unique<TQtApplication>(ArgCount, ArgValues, std::move(LastResort));
+  Qt = std::make_unique<TQtApplication>(ArgCount, ArgValues.data(), std::move(LastResort));
   // The program's main icon resource, as the executable provides it.
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -34,6 +35,6 @@ class TEventLoop {
   class TQtApplication;
 
   int ArgCount = 1;
-  char* ArgValues[2] = {nullptr, nullptr};
+  std::array<char*, 2> ArgValues{};
   std::unique_ptr<TQtApplication> Qt;
 };

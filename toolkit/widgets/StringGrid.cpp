@@ -26,9 +26,10 @@ void EnsureRoom(std::size_t Bytes) {
 }  // namespace
 
 TStringGrid::TStringGrid(QWidget* Parent)
-    : QWidget(Parent), Widths(static_cast<std::size_t>(Cols), DefaultWidth) {
-  Model = new TGridModel(Store, this);
-  Table = new TGridView(this);
+    : QWidget(Parent),
+      Widths(static_cast<std::size_t>(Cols), DefaultWidth),
+      Model(new TGridModel(Store, this)),
+      Table(new TGridView(this)) {
   Table->setModel(Model);
   // A header asks, at each repaint after the selection changed, whether each of its sections
   // is wholly selected, which Qt answers by looking at every row: a third of a second for a
