@@ -5,7 +5,8 @@ file has a finding, whose text it prints.
 
 A file is checked again only when something it is made of changed: a file found clean is
 remembered under ~/.cache/zelkgrid/clang-tidy by a hash of its preprocessed source (the file
-and every header it includes), its compile command, .clang-tidy and clang-tidy's version.
+and every header it includes), its compile command, .clang-tidy and clang-tidy's version,
+with the checkout's own path left out.
 Usage: scripts/tidy.py [build folder, build/test-plain by default]
 """
 
@@ -54,10 +55,13 @@ def Preprocessed(Entry):
 
 def Check(File, Entry, Common):
     """Returns (file, how it went, clang-tidy's findings)."""
+    # The key leaves out where the checkout is, so that a fresh clone elsewhere finds it too.
+    Here = str(Root).encode()
     Key = hashlib.sha256(Common)
-    Key.update(Entry.get("command", " ".join(Entry.get("arguments", []))).encode())
+    Command = Entry.get("command", " ".join(Entry.get("arguments", []))).encode()
+    Key.update(Command.replace(Here, b"<root>"))
     Source = Preprocessed(Entry)
-    Key.update(Source or b"")
+    Key.update((Source or b"").replace(Here, b"<root>"))
     Clean = Cache / Key.hexdigest() if Source is not None else None
     if Clean and Clean.exists():
         return File, "cached", ""
