@@ -1,14 +1,71 @@
 #!/usr/bin/env bash
-# Builds the benchmark (Release, in build/bench) and runs it; arguments go to the benchmark,
-# e.g. --runs 5, --only 100mb, --list, --markdown FILE. Its input, about 5 GB, is generated on the
-# first run into build/bench/data and kept there. Run it on a quiet machine: with other builds
-# running the figures are noise.
+# Builds the benchmark (Release, in build/bench) and the Windows press driver (build/bench-windows),
+# and runs bench/bench.py: hyperfine over the whole commands, the press drivers' figures, Google
+# Benchmark over the stages, the bars and the report. Options (bench/bench.py --help): --runs N,
+# --only NAME-PART (repeatable), --list, --markdown FILE, --no-pandas, --no-stages; and here
+# --no-windows, which leaves out the Windows press. The input, about 5 GB, is generated on the
+# first run into build/bench/data and kept there. Run it on a quiet machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+Root=$PWD
+
+Windows=1
+Arguments=()
+for Argument in "$@"; do
+  if [[ $Argument == --no-windows ]]; then Windows=0; else Arguments+=("$Argument"); fi
+done
 
 scripts/deps.sh --bench
-
 cmake --preset bench >/dev/null
 # Two jobs at most: the machine is shared.
 cmake --build --preset bench -j 2
-exec build/bench/bench/zelk_bench "$@"
+
+WindowsDriver=()
+Helpers=""
+if ((Windows)); then
+  scripts/deps.sh windows
+  export ZELK_WINDOWS_QT
+  ZELK_WINDOWS_QT=$(scripts/windows-qt.sh)
+  cmake --preset bench-windows >/dev/null
+  cmake --build --preset bench-windows -j 2
+  WindowsDriver=(--windows "$Root/build/bench-windows/bench/zelk_press.exe")
+
+  # A prefix of the benchmark's own, copied once from the tests' (scripts/test-windows.sh makes
+  # that one), so that tests running under Wine at the same time do not share its server.
+  Prefix=$Root/build/bench/wineprefix
+  if [[ ! -d $Prefix ]]; then
+    WineKey=$( (/usr/lib/wine/wine64 --version; cat scripts/wine-prefix.sh tests/fonts.conf) |
+      sha256sum | cut -c1-12)
+    Shared=${XDG_CACHE_HOME:-$HOME/.cache}/zelkgrid/wineprefix-$WineKey
+    if [[ -d $Shared ]]; then
+      cp -a "$Shared" "$Prefix.new"
+    else
+      scripts/wine-prefix.sh "$Prefix.new"
+    fi
+    mv "$Prefix.new" "$Prefix"
+  fi
+  export WINEPREFIX=$Prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export FONTCONFIG_FILE=$Root/tests/fonts.conf
+
+  # The program's real window on a display of its own, as the Windows tests have it; one Wine
+  # server for the whole run, started before the first press so that none pays for it.
+  XvfbPid="" WineserverPid=""
+  Finish() {
+    [[ -n $WineserverPid ]] && { /usr/lib/wine/wineserver -k 2>/dev/null || true; wait "$WineserverPid" 2>/dev/null || true; }
+    [[ -n $XvfbPid ]] && kill "$XvfbPid" 2>/dev/null || true
+  }
+  trap Finish EXIT
+  DisplayFile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$DisplayFile" >/dev/null 2>&1 &
+  XvfbPid=$!
+  for _ in $(seq 100); do [[ -s $DisplayFile ]] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n1 "$DisplayFile")"
+  rm -f "$DisplayFile"
+  /usr/lib/wine/wineserver -p -f &
+  WineserverPid=$!
+  /usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
+  Helpers="$XvfbPid $WineserverPid"
+fi
+
+# Not exec: the Wine server and the display end when the report is written.
+ZELK_BENCH_HELPERS=$Helpers python3 bench/bench.py "${WindowsDriver[@]}" "${Arguments[@]}"

@@ -4,8 +4,9 @@
 #   run       building and running the program (scripts/run.sh)
 #   (none)    the whole test suite, run included (scripts/test.sh)
 #   windows   only the Windows build and its tests under Wine
-#   --bench   the benchmark: what running needs, and pandas, the benchmark's yardstick, as far
-#             as it can be had: without it the benchmark still runs and says it left pandas out.
+#   --bench   the benchmark: what running needs, hyperfine (which runs the whole commands),
+#             Google Benchmark (which times the stages), and pandas, the benchmark's yardstick,
+#             as far as it can be had: without it the benchmark still runs without pandas.
 set -euo pipefail
 
 # Building and running: the compiler, CMake with Ninja, ccache (which the build uses when it
@@ -30,7 +31,7 @@ case ${1:-} in
   run) Packages=("${RunPackages[@]}") ;;
   windows) Packages=("${WindowsPackages[@]}") ;;
   --bench)
-    Packages=("${RunPackages[@]}")
+    Packages=("${RunPackages[@]}" hyperfine libbenchmark-dev python3)
     Optional+=(python3-pandas)
     ;;
   "")

@@ -1,23 +1,41 @@
-#include "bench/DataGen.h"
+// Writes the benchmark's input: the lines of one shape, the same on every machine (a seed and a
+// random generator of our own), into one or more files at once, each in its own form: UTF-8
+// with LF, UTF-8 with CR LF, or UTF-16 LE with a byte-order mark. The files of one shape and
+// line count hold the same text whatever their form.
+//
+//   zelk_generate SHAPE LINES FORM=FILE...
+//
+// SHAPE is typical, 4byte, 19byte, empty, 1000fields, longline:BYTES (the long line's length),
+// greek-cyrillic or cjk; FORM is lf, crlf or utf16le.
 
-#include <sys/stat.h>
-
+#include <QFile>
+#include <QStringEncoder>
 #include <array>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
+#include <string>
 #include <string_view>
-#include <tuple>
+#include <vector>
 
 namespace {
 
-// Changing anything below that alters the bytes written must change this, so that cached files
-// from an older generator are written anew.
-constexpr int GeneratorVersion = 1;
+enum class TShape : std::uint8_t {
+  Typical,
+  Digits,
+  TimeValue,
+  Empty,
+  WideRows,
+  LongLine,
+  GreekCyrillic,
+  Cjk
+};
+
+// Changing anything below that alters the bytes written must change the generator's version in
+// bench/bench.py, so that cached files from an older generator are written anew.
 constexpr std::uint64_t Seed = 0x5A454C4B2024ULL;
 
 // A small generator of our own: the standard library's distributions differ between
@@ -272,58 +290,6 @@ class TLineMaker {
   std::uint32_t OtherInFive;
 };
 
-// Counts letters in UTF-8 text that the line maker wrote: every non-ASCII character it writes
-// is a letter.
-void CountLetters(std::string_view Line, TDataStats& Stats) {
-  for (std::size_t I = 0; I < Line.size();) {
-    const auto Byte = static_cast<unsigned char>(Line[I]);
-    if (Byte < 0x80) {
-      Stats.Letters += (Byte | 0x20) >= 'a' && (Byte | 0x20) <= 'z';
-      ++I;
-      continue;
-    }
-    const std::size_t Length = Byte >= 0xF0 ? 4 : Byte >= 0xE0 ? 3 : 2;
-    ++Stats.Letters;
-    ++Stats.NonAsciiLetters;
-    Stats.BeyondLatin1 += Byte > 0xC3;
-    I += Length;
-  }
-}
-
-void AppendUtf16Le(std::string_view Utf8, std::string& Out) {
-  auto Put = [&Out](std::uint32_t Unit) {
-    Out += static_cast<char>(Unit & 0xFF);
-    Out += static_cast<char>(Unit >> 8);
-  };
-  for (std::size_t I = 0; I < Utf8.size();) {
-    const auto Byte = static_cast<unsigned char>(Utf8[I]);
-    std::uint32_t Point;
-    std::size_t Length;
-    if (Byte < 0x80) {
-      Point = Byte;
-      Length = 1;
-    } else if (Byte < 0xE0) {
-      Point = Byte & 0x1F;
-      Length = 2;
-    } else if (Byte < 0xF0) {
-      Point = Byte & 0x0F;
-      Length = 3;
-    } else {
-      Point = Byte & 0x07;
-      Length = 4;
-    }
-    for (std::size_t K = 1; K < Length; ++K)
-      Point = (Point << 6) | (static_cast<unsigned char>(Utf8[I + K]) & 0x3F);
-    if (Point >= 0x10000) {
-      Put(0xD800 + ((Point - 0x10000) >> 10));
-      Put(0xDC00 + ((Point - 0x10000) & 0x3FF));
-    } else {
-      Put(Point);
-    }
-    I += Length;
-  }
-}
-
 // The other shapes' lines come from a stream of numbers of their own.
 std::uint64_t SeedOf(TShape Shape) {
   return Seed + static_cast<std::uint64_t>(Shape);
@@ -344,19 +310,15 @@ char Digit(TRandom& Random) {
 
 constexpr std::string_view LongLineHeader = "a,b,c";
 
-// The long line fills the file up to its size, less the header and the two line breaks: the
-// line ends in one too, so that wc -l counts it as a line like any other.
-std::uint64_t LongLineLength(const TDataFile& File) {
-  return File.Shape == TShape::LongLine ? File.Size - LongLineHeader.size() - 2 : 0;
-}
-
 // Makes line Index of the file into Line, without its line break; called for each line in
 // order.
 using TMakeLine = std::function<void(std::uint64_t Index, std::string& Line)>;
 
-TMakeLine LineMaker(const TDataFile& File) {
-  TRandom Random(SeedOf(File.Shape));
-  switch (File.Shape) {
+// The long line is Length bytes without its break, which it has too, so that wc -l counts it as
+// a line like any other.
+TMakeLine LineMaker(TShape Shape, std::uint64_t Length) {
+  TRandom Random(SeedOf(Shape));
+  switch (Shape) {
     case TShape::Typical:
       return [Maker = TLineMaker(Seed)](std::uint64_t Index, std::string& Line) mutable {
         Maker.Make(Index, Line);
@@ -396,246 +358,102 @@ TMakeLine LineMaker(const TDataFile& File) {
       };
     case TShape::LongLine:
       // Fields of 1 to 9 characters; the last one is cut where the line reaches its length.
-      return
-          [Random, Length = LongLineLength(File)](std::uint64_t Index, std::string& Line) mutable {
-            Line.clear();
-            if (Index == 0) {
-              Line += LongLineHeader;
-              return;
-            }
-            Line.reserve(Length + 16);
-            while (Line.size() < Length) {
-              if (!Line.empty()) Line += ',';
-              for (std::uint32_t K = 1 + Random.Below(9); K > 0; --K)
-                Line += Alphabet[Random.Below(36)];
-            }
-            Line.resize(Length);
-          };
+      return [Random, Length](std::uint64_t Index, std::string& Line) mutable {
+        Line.clear();
+        if (Index == 0) {
+          Line += LongLineHeader;
+          return;
+        }
+        Line.reserve(Length + 16);
+        while (Line.size() < Length) {
+          if (!Line.empty()) Line += ',';
+          for (std::uint32_t K = 1 + Random.Below(9); K > 0; --K)
+            Line += Alphabet[Random.Below(36)];
+        }
+        Line.resize(Length);
+      };
     case TShape::GreekCyrillic:
       // Three fields in five: about half of all letters, with the codes' and currencies'.
-      return [Maker = TLineMaker(SeedOf(File.Shape), &GreekCyrillic, 3)](
+      return [Maker = TLineMaker(SeedOf(Shape), &GreekCyrillic, 3)](
                  std::uint64_t Index, std::string& Line) mutable { Maker.Make(Index, Line); };
     case TShape::Cjk:
-      return [Maker = TLineMaker(SeedOf(File.Shape), &Cjk, 5)](
+      return [Maker = TLineMaker(SeedOf(Shape), &Cjk, 5)](
                  std::uint64_t Index, std::string& Line) mutable { Maker.Make(Index, Line); };
   }
   return {};
 }
 
-std::string PathOf(const std::string& Folder, const std::string& Name) {
-  return Folder + "/" + Name;
-}
+const std::map<std::string_view, TShape> ShapeNames = {{"typical", TShape::Typical},
+                                                       {"4byte", TShape::Digits},
+                                                       {"19byte", TShape::TimeValue},
+                                                       {"empty", TShape::Empty},
+                                                       {"1000fields", TShape::WideRows},
+                                                       {"longline", TShape::LongLine},
+                                                       {"greek-cyrillic", TShape::GreekCyrillic},
+                                                       {"cjk", TShape::Cjk}};
 
-std::string StampText(const TDataFile& File, const TDataStats& Stats) {
-  std::ostringstream Text;
-  Text << "version " << GeneratorVersion << "\nseed " << Seed << "\nshape "
-       << static_cast<int>(File.Shape) << "\nlines " << File.Lines << "\nlongline "
-       << LongLineLength(File) << "\nform " << static_cast<int>(File.Form) << "\nbytes "
-       << Stats.Bytes << "\nletters " << Stats.Letters << "\nnonascii " << Stats.NonAsciiLetters
-       << "\nbeyondlatin1 " << Stats.BeyondLatin1 << "\n";
-  return Text.str();
-}
-
-std::uint64_t FileSize(const std::string& Path) {
-  struct stat Info {};
-  if (stat(Path.c_str(), &Info) != 0) return UINT64_MAX;
-  return static_cast<std::uint64_t>(Info.st_size);
-}
-
-// One output file being written: its bytes are gathered in a large buffer between writes.
+// One file being written, its bytes gathered between writes.
 struct TOutput {
-  const TDataFile* File = nullptr;
-  std::FILE* Handle = nullptr;
-  std::string Pending;
-  TDataStats Stats;
-  bool Failed = false;
+  std::string Form;
+  QFile File;
+  QByteArray Pending;
+  QStringEncoder Utf16{QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom};
 
-  void Flush() {
-    if (Pending.empty()) return;
-    if (std::fwrite(Pending.data(), 1, Pending.size(), Handle) != Pending.size()) Failed = true;
-    Stats.Bytes += Pending.size();
+  void Add(const std::string& Line) {
+    if (Form == "utf16le")
+      Pending += Utf16(QString::fromUtf8(Line.data(), static_cast<qsizetype>(Line.size())) + '\n');
+    else
+      Pending.append(Line.data(), static_cast<qsizetype>(Line.size())) +=
+          Form == "crlf" ? "\r\n" : "\n";
+  }
+  bool Flush() {
+    const bool Written = File.write(Pending) == Pending.size();
     Pending.clear();
+    return Written;
   }
 };
-
-bool WriteGroup(const std::string& Folder, const std::vector<const TDataFile*>& Group) {
-  constexpr std::size_t FlushAt = std::size_t{4} << 20;
-  std::vector<TOutput> Outputs(Group.size());
-  for (std::size_t I = 0; I < Group.size(); ++I) {
-    Outputs[I].File = Group[I];
-    const std::string Temporary = PathOf(Folder, Group[I]->Name) + ".part";
-    Outputs[I].Handle = std::fopen(Temporary.c_str(), "wb");
-    if (!Outputs[I].Handle) {
-      std::perror(Temporary.c_str());
-      return false;
-    }
-    if (Group[I]->Form == TDataForm::Utf16LeBom) Outputs[I].Pending = "\xFF\xFE";
-  }
-  TDataStats Common;
-  TMakeLine Make = LineMaker(*Group.front());
-  std::string Line;
-  const std::uint64_t Lines = Group.front()->Lines;
-  for (std::uint64_t Index = 0; Index < Lines; ++Index) {
-    Make(Index, Line);
-    CountLetters(Line, Common);
-    for (TOutput& Out : Outputs) {
-      switch (Out.File->Form) {
-        case TDataForm::Utf8Lf:
-          Out.Pending += Line;
-          Out.Pending += '\n';
-          break;
-        case TDataForm::Utf8CrLf:
-          Out.Pending += Line;
-          Out.Pending += "\r\n";
-          break;
-        case TDataForm::Utf16LeBom:
-          AppendUtf16Le(Line, Out.Pending);
-          AppendUtf16Le("\n", Out.Pending);
-          break;
-      }
-      if (Out.Pending.size() >= FlushAt) Out.Flush();
-    }
-  }
-  bool Good = true;
-  for (TOutput& Out : Outputs) {
-    Out.Flush();
-    if (std::fclose(Out.Handle) != 0) Out.Failed = true;
-    const std::string Final = PathOf(Folder, Out.File->Name);
-    if (Out.Failed || std::rename((Final + ".part").c_str(), Final.c_str()) != 0) {
-      std::fprintf(stderr, "cannot write %s\n", Final.c_str());
-      Good = false;
-      continue;
-    }
-    TDataStats Stats = Common;
-    Stats.Bytes = Out.Stats.Bytes;
-    Stats.Lines = Lines;
-    std::ofstream(Final + ".stamp") << StampText(*Out.File, Stats);
-  }
-  return Good;
-}
-
-struct TShapeInfo {
-  TShape Shape;
-  std::string_view Name;      // as the report names the shape
-  std::string_view FilePart;  // in the file's name
-  // Bytes aimed at per line, its break included: the file gets its size over this many lines;
-  // 0 for the long line's two.
-  std::uint64_t LineBytes;
-};
-
-// The typical line is 104 bytes on average; its files were always one line per 100 bytes of
-// their nominal size. The other scripts' lines were measured on their 100 MB files.
-constexpr TShapeInfo Shapes[] = {
-    {TShape::Typical, "typical", "lf", 100},
-    {TShape::Digits, "4-byte lines", "4byte", 4},
-    {TShape::TimeValue, "19-byte lines", "19byte", 19},
-    {TShape::Empty, "empty lines", "empty", 1},
-    {TShape::WideRows, "1,000 fields a line", "1000fields", 2000},
-    {TShape::LongLine, "one long line", "longline", 0},
-    {TShape::GreekCyrillic, "half Greek and Cyrillic", "greek-cyrillic", 133},
-    {TShape::Cjk, "CJK", "cjk", 106},
-};
-
-static_assert(
-    [] {
-      for (std::size_t I = 0; I < std::size(Shapes); ++I)
-        if (static_cast<std::size_t>(Shapes[I].Shape) != I) return false;
-      return true;
-    }(),
-    "Shapes is in the order of TShape");
-
-const TShapeInfo& InfoOf(TShape Shape) {
-  return Shapes[static_cast<std::size_t>(Shape)];
-}
-
-TDataFile Shaped(TShape Shape, std::uint64_t Size, TDataForm Form = TDataForm::Utf8Lf) {
-  constexpr std::uint64_t Gigabyte = 1'000'000'000;
-  const TShapeInfo& Info = InfoOf(Shape);
-  const std::string SizeName = Size >= Gigabyte ? std::to_string(Size / Gigabyte) + "gb"
-                                                : std::to_string(Size / 1'000'000) + "mb";
-  const std::string SizeLabel = Size >= Gigabyte ? std::to_string(Size / Gigabyte) + " GB"
-                                                 : std::to_string(Size / 1'000'000) + " MB";
-  TDataFile File;
-  File.Shape = Shape;
-  File.Form = Form;
-  File.Size = Size;
-  File.Lines = Info.LineBytes ? Size / Info.LineBytes : 2;
-  std::string Part(Info.FilePart);
-  File.Kind = Info.Name;
-  switch (Form) {
-    case TDataForm::Utf8Lf:
-      if (Shape == TShape::Typical) File.Kind += ", UTF-8, LF";
-      break;
-    case TDataForm::Utf8CrLf:
-      Part = "crlf";
-      File.Kind += ", UTF-8, CR LF";
-      break;
-    case TDataForm::Utf16LeBom:
-      Part = "utf16le";
-      File.Kind += ", UTF-16 LE, BOM";
-      break;
-  }
-  File.Label = File.Kind + ", " + SizeLabel;
-  File.Name = "zelk-" + SizeName + "-" + Part + ".csv";
-  return File;
-}
 
 }  // namespace
 
-std::string ShapeName(TShape Shape) {
-  return std::string(InfoOf(Shape).Name);
-}
-
-std::vector<TDataFile> BenchFiles() {
-  constexpr std::uint64_t Megabytes100 = 100'000'000, Gigabyte = 1'000'000'000;
-  std::vector<TDataFile> Files = {
-      Shaped(TShape::Typical, 10'000'000),
-      Shaped(TShape::Typical, Megabytes100),
-      Shaped(TShape::Typical, Megabytes100, TDataForm::Utf8CrLf),
-      Shaped(TShape::Typical, Megabytes100, TDataForm::Utf16LeBom),
-  };
-  for (const TShapeInfo& Info : Shapes)
-    if (Info.Shape != TShape::Typical) Files.push_back(Shaped(Info.Shape, Megabytes100));
-  for (const TShape Shape : {TShape::Typical, TShape::Digits, TShape::TimeValue, TShape::Empty})
-    Files.push_back(Shaped(Shape, Gigabyte));
-  return Files;
-}
-
-TDataStats StoredStats(const std::string& Folder, const TDataFile& File) {
-  const std::string Path = PathOf(Folder, File.Name);
-  std::ifstream Stamp(Path + ".stamp");
-  std::map<std::string, std::uint64_t> Values;
-  std::string Key;
-  std::uint64_t Value = 0;
-  while (Stamp >> Key >> Value)
-    Values[Key] = Value;
-  TDataStats Stats;
-  // A stamp from before the shapes has no shape and no long line: 0 for both, as typical.
-  if (Values["version"] != GeneratorVersion || Values["seed"] != Seed ||
-      Values["shape"] != static_cast<std::uint64_t>(File.Shape) || Values["lines"] != File.Lines ||
-      Values["longline"] != LongLineLength(File) ||
-      Values["form"] != static_cast<std::uint64_t>(File.Form) || FileSize(Path) != Values["bytes"])
-    return Stats;
-  Stats.Bytes = Values["bytes"];
-  Stats.Lines = Values["lines"];
-  Stats.Letters = Values["letters"];
-  Stats.NonAsciiLetters = Values["nonascii"];
-  Stats.BeyondLatin1 = Values["beyondlatin1"];
-  return Stats;
-}
-
-bool EnsureDataFiles(const std::string& Folder, const std::vector<TDataFile>& Files) {
-  std::map<std::tuple<TShape, std::uint64_t, std::uint64_t>, std::vector<const TDataFile*>> Missing;
-  for (const TDataFile& File : Files)
-    if (StoredStats(Folder, File).Bytes == 0)
-      Missing[{File.Shape, File.Lines, LongLineLength(File)}].push_back(&File);
-  for (const auto& [Key, Group] : Missing) {
-    std::fprintf(stderr, "writing %s input of %llu lines:", ShapeName(Group.front()->Shape).c_str(),
-                 static_cast<unsigned long long>(Group.front()->Lines));
-    for (const TDataFile* File : Group)
-      std::fprintf(stderr, " %s", File->Name.c_str());
-    std::fprintf(stderr, "\n");
-    if (!WriteGroup(Folder, Group)) return false;
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: zelk_generate SHAPE[:LENGTH] LINES FORM=FILE...\n");
+    return 2;
   }
-  return true;
+  const std::string_view ShapeArgument = argv[1];
+  const auto Shape = ShapeNames.find(ShapeArgument.substr(0, ShapeArgument.find(':')));
+  if (Shape == ShapeNames.end()) {
+    std::fprintf(stderr, "zelk_generate: no shape %s\n", argv[1]);
+    return 2;
+  }
+  const std::uint64_t Length =
+      ShapeArgument.find(':') == std::string_view::npos
+          ? 0
+          : std::strtoull(argv[1] + ShapeArgument.find(':') + 1, nullptr, 10);
+  const std::uint64_t Lines = std::strtoull(argv[2], nullptr, 10);
+  std::vector<std::unique_ptr<TOutput>> Outputs;
+  for (int Index = 3; Index < argc; ++Index) {
+    const std::string_view Argument = argv[Index];
+    auto Output = std::make_unique<TOutput>();
+    Output->Form = Argument.substr(0, Argument.find('='));
+    Output->File.setFileName(QString::fromLocal8Bit(Argument.substr(Argument.find('=') + 1)));
+    if (!Output->File.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      std::fprintf(stderr, "zelk_generate: cannot write %s\n", argv[Index]);
+      return 1;
+    }
+    Outputs.push_back(std::move(Output));
+  }
+  TMakeLine Make = LineMaker(Shape->second, Length);
+  std::string Line;
+  bool Good = true;
+  for (std::uint64_t Index = 0; Index < Lines; ++Index) {
+    Make(Index, Line);
+    for (auto& Output : Outputs) {
+      Output->Add(Line);
+      if (Output->Pending.size() >= (4 << 20)) Good = Output->Flush() && Good;
+    }
+  }
+  for (auto& Output : Outputs)
+    Good = Output->Flush() && Output->File.flush() && Good;
+  return Good ? 0 : 1;
 }

@@ -1,0 +1,231 @@
+// One press of Fill Grid in the program's own window, as the benchmark times it: the window is
+// shown, the button is clicked (a mouse event through the application object, as a user's
+// click goes), and the figures of the press up to the end of its repaint are printed as one
+// line of JSON. With --read, only the reading of the file into lines (TStringList), the first
+// stage of a press, in a process of its own. Both read "zelk.csv" beside the executable.
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+
+#include "toolkit/text/StringList.h"
+#include "toolkit/widgets/Application.h"
+#include "toolkit/widgets/StringGrid.h"
+#include "ui/Unit1.h"
+
+#ifdef _WIN32
+#include <windows.h>
+// windows.h before psapi.h, which uses its types.
+#include <psapi.h>
+#else
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+struct TMemory {
+  double Peak = 0, Now = 0;  // bytes: the peak resident set (working set) so far, and now
+};
+
+struct TCpu {
+  double User = 0, System = 0;  // seconds of CPU time in the process and in the kernel
+};
+
+#ifdef _WIN32
+TMemory Memory() {
+  PROCESS_MEMORY_COUNTERS Counters{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &Counters, sizeof Counters);
+  return {static_cast<double>(Counters.PeakWorkingSetSize),
+          static_cast<double>(Counters.WorkingSetSize)};
+}
+
+TCpu Cpu() {
+  FILETIME Created, Ended, Kernel, User;
+  GetProcessTimes(GetCurrentProcess(), &Created, &Ended, &Kernel, &User);
+  auto Seconds = [](const FILETIME& Time) {
+    return static_cast<double>(ULARGE_INTEGER{{Time.dwLowDateTime, Time.dwHighDateTime}}.QuadPart) *
+           1e-7;
+  };
+  return {Seconds(User), Seconds(Kernel)};
+}
+#else
+// VmHWM rather than getrusage's maximum, which Linux carries over from the parent process.
+TMemory Memory() {
+  QFile Status(QStringLiteral("/proc/self/status"));
+  TMemory Figures;
+  if (!Status.open(QIODevice::ReadOnly)) return Figures;
+  for (const QByteArray& Line : Status.readAll().split('\n')) {
+    const QList<QByteArray> Parts = Line.simplified().split(' ');
+    if (Parts.size() < 2) continue;
+    if (Parts[0] == "VmHWM:") Figures.Peak = Parts[1].toDouble() * 1024;
+    if (Parts[0] == "VmRSS:") Figures.Now = Parts[1].toDouble() * 1024;
+  }
+  return Figures;
+}
+
+TCpu Cpu() {
+  rusage Usage{};
+  getrusage(RUSAGE_SELF, &Usage);
+  auto Seconds = [](const timeval& Time) {
+    return static_cast<double>(Time.tv_sec) + static_cast<double>(Time.tv_usec) * 1e-6;
+  };
+  return {Seconds(Usage.ru_utime), Seconds(Usage.ru_stime)};
+}
+#endif
+
+QString DataFile() {
+  return QCoreApplication::applicationDirPath() + QStringLiteral("/zelk.csv");
+}
+
+// Counts the paints of the grid's cells, so that a repaint is known to have happened.
+class TPaintCounter : public QObject {
+ public:
+  explicit TPaintCounter(QWidget* Watched) { Watched->installEventFilter(this); }
+  int Count = 0;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint) ++Count;
+    return QObject::eventFilter(Watched, Event);
+  }
+};
+
+// What the event loop does after a handler returns: pending layouts, then the paint. A paint
+// the loop did not get to is forced, so that it is always part of the time.
+void SettleAndPaint(TPaintCounter& Painted) {
+  const int Before = Painted.Count;
+  QCoreApplication::processEvents();
+  if (Painted.Count == Before) Form1->StringGrid1->View()->viewport()->repaint();
+}
+
+// The press's figures; throws std::runtime_error with the error report's text when the press
+// reported an error.
+QJsonObject Press() {
+  TStringGrid& Grid = *Form1->StringGrid1;
+  TPaintCounter Painted(Grid.View()->viewport());
+  for (int Round = 0; Round < 3; ++Round)
+    QCoreApplication::processEvents();
+  QString Reported;
+  Application.SetErrorReporter([&Reported](const TErrorReport& Report) { Reported = Report.Text; });
+  QElapsedTimer Clock;
+  std::array<std::optional<qint64>, 4> Begun;  // one for each TFillStep, in nanoseconds
+  QObject::connect(Form1, &TForm1::FillStepBegins, Form1, [&](TFillStep Step) {
+    Begun.at(static_cast<std::size_t>(Step)) = Clock.nsecsElapsed();
+  });
+
+  const TMemory Idle = Memory();
+  const TCpu CpuBefore = Cpu();
+  Clock.start();
+  QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+  const qint64 Handled = Clock.nsecsElapsed();
+  const int PaintsBefore = Painted.Count;
+  SettleAndPaint(Painted);
+  const qint64 End = Clock.nsecsElapsed();
+  const TCpu CpuAfter = Cpu();
+  const TMemory After = Memory();
+  if (!Reported.isEmpty()) throw std::runtime_error(Reported.toStdString());
+  for (const std::optional<qint64>& Mark : Begun)
+    if (!Mark) throw std::runtime_error("Button1Click did not report each of its steps");
+
+  auto Seconds = [](qint64 From, qint64 To) { return static_cast<double>(To - From) * 1e-9; };
+  auto At = [&Begun](TFillStep Step) { return *Begun[static_cast<std::size_t>(Step)]; };
+  double Widths = 0;
+  for (int Column = 0; Column < Grid.ColCount(); ++Column)
+    Widths += Grid.ColWidths(Column);
+  return {
+      {"press_s", Seconds(0, End)},
+      {"stages",
+       QJsonObject{
+           {"load_s", Seconds(At(TFillStep::Load), At(TFillStep::ShowColumns))},
+           {"fit_s", Seconds(At(TFillStep::Fit), At(TFillStep::FixHeaderRow))},
+           // Showing 11 columns, the fixed row, the view's update and the repaint.
+           {"view_s", Seconds(At(TFillStep::ShowColumns), At(TFillStep::Fit)) +
+                          Seconds(At(TFillStep::FixHeaderRow), End)},
+           {"paint_s", Seconds(Handled, End)},
+       }},
+      {"user_s", CpuAfter.User - CpuBefore.User},
+      {"system_s", CpuAfter.System - CpuBefore.System},
+      {"idle_bytes", Idle.Now},
+      {"idle_peak_bytes", Idle.Peak},
+      {"peak_bytes", After.Peak},
+      {"rows", Grid.RowCount()},
+      {"cols", Grid.ColCount()},
+      {"fixed_rows", Grid.FixedRows()},
+      {"width_sum", Widths},
+      {"paints", Painted.Count - PaintsBefore},
+  };
+}
+
+// The first stage alone: in a process of its own, since after a load in the same process it
+// would find memory already mapped and cheaper to touch.
+QJsonObject Read() {
+  TStringList Lines;
+  const TMemory Idle = Memory();
+  QElapsedTimer Clock;
+  Clock.start();
+  Lines.LoadFromFile(DataFile());
+  return {{"read_s", static_cast<double>(Clock.nsecsElapsed()) * 1e-9},
+          {"lines", static_cast<double>(Lines.Count())},
+          {"idle_bytes", Idle.Now},
+          {"peak_bytes", Memory().Peak}};
+}
+
+// Appends Figures as one line to the file named, or prints it when none is.
+bool Write(const QJsonObject& Figures, const QString& FileName) {
+  const QByteArray Line = QJsonDocument(Figures).toJson(QJsonDocument::Compact) + '\n';
+  if (FileName.isEmpty()) return std::fwrite(Line.constData(), 1, Line.size(), stdout) != 0;
+  QFile File(FileName);
+  return File.open(QIODevice::Append) && File.write(Line) == Line.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifndef _WIN32
+  // Headless unless told otherwise, so that the figures do not depend on a desktop.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+#endif
+  Application.TakeArguments(argc, argv);
+  Application.Initialize();
+  QCommandLineParser Parser;
+  Parser.setApplicationDescription(
+      "Presses Fill Grid once on zelk.csv beside this program and prints the press's figures "
+      "as JSON.");
+  Parser.addHelpOption();
+  const QCommandLineOption ReadOnly("read", "Only reads the file into lines, timing that.");
+  const QCommandLineOption Json("json", "Appends the figures to FILE rather than printing them.",
+                                "FILE");
+  Parser.addOptions({ReadOnly, Json});
+  // The toolkit hands Qt the program's name alone.
+  QStringList Arguments;
+  for (int Index = 0; Index < argc; ++Index)
+    Arguments << QString::fromLocal8Bit(argv[Index]);
+  Parser.process(Arguments);
+
+  Application.SetMainFormOnTaskBar(true);
+  Application.CreateForm(Form1);
+  int Result = 1;
+  // Closing the window after the measurement ends the loop and the program in the usual way.
+  QTimer::singleShot(0, Form1, [&] {
+    try {
+      const QJsonObject Figures = Parser.isSet(ReadOnly) ? Read() : Press();
+      Result = Write(Figures, Parser.value(Json)) ? 0 : 1;
+    } catch (const std::exception& Error) {
+      std::fprintf(stderr, "zelk_press: %s\n", Error.what());
+    }
+    std::fflush(stdout);
+    Form1->close();
+  });
+  const int Exit = Application.Run();
+  return Result != 0 ? Result : Exit;
+}
