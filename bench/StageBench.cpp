@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -144,8 +145,6 @@ int main(int argc, char** argv) {
   Application.TakeArguments(argc, argv);
   Application.Initialize();
   Application.CreateForm(Form1);
-  Form1->show();
-  QCoreApplication::processEvents();
   File = QString::fromLocal8Bit(argv[1]);
   // In this order: each stage works on the grid the one before left.
   for (auto [Name, Function] : {std::pair{"read", &Read},
@@ -156,7 +155,12 @@ int main(int argc, char** argv) {
                                 {"ctrl_end", &CtrlEnd},
                                 {"drag", &Drag}})
     benchmark::RegisterBenchmark(Name, Function)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  // In the shown window; closing it afterwards ends the program in the usual way.
+  QTimer::singleShot(0, Form1, [] {
+    QCoreApplication::processEvents();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Form1->close();
+  });
+  return Application.Run();
 }

@@ -124,7 +124,7 @@ def measure(file, options, tools, out):
         commands += [("wine-press", f"{tools['wine64']} {tools['wine']} --json {stem}.wine-press.jsonl"),
                      ("wine-read", f"{tools['wine64']} {tools['wine']} --read --json {stem}.wine-read.jsonl")]
     if options.pandas and file["name"] == PANDAS_FILE:
-        commands.append(("pandas", f"python3 {__file__} --pandas {path} {stem}.pandas.jsonl"))
+        commands.append(("pandas", f"/usr/bin/python3 {__file__} --pandas {path} {stem}.pandas.jsonl"))
     print(f"measuring {file['label']}: {', '.join(name for name, _ in commands)}", file=sys.stderr)
     result = {"file": file, "bytes": path.stat().st_size,
               "whole": hyperfine(commands, options.runs, Path(f"{stem}.hyperfine.json"))}
@@ -144,7 +144,7 @@ def stages(file, options, tools, out):
     figures = {}
     for entry in json.loads(report.read_text())["benchmarks"]:
         if entry.get("aggregate_name") == "median":
-            figures[entry["run_name"]] = None if entry.get("error_occurred") else entry["real_time"] / 1e3
+            figures[entry["run_name"].split("/")[0]] = None if entry.get("error_occurred") else entry["real_time"] / 1e3
     return figures
 
 
@@ -196,7 +196,7 @@ def bars(results, view):
         r = results.get(name)
         press, against = fig(r, "press", "press_s"), base(r, results.get(base_name))
         rows.append((name, f"press / {base.__doc__}", f"{f(press / against)} × ({s(press)}; {base.__doc__} {s(against)})",
-                     f"≤ {limit} ×", verdict(press / against, limit)))
+                     f"≤ {limit} ×", verdict(press / against, limit), f"press ≤ {limit} × {base.__doc__}"))
     def floor(r, _):
         "read floor"
         return whole(r, "floor")
@@ -220,7 +220,7 @@ def bars(results, view):
     r = results.get(PANDAS_FILE)
     press, read = fig(r, "press", "press_s"), pandas(r, None)
     rows.append((PANDAS_FILE, "press / pandas read_csv", f"{f(press / read, 3)} × (pandas {s(read)})",
-                 "none", "information" if read == read else "not measured"))
+                 "none", "information" if read == read else "not measured", None))
     for file in all_files():
         if file["name"] == "zelk-10mb-lf.csv":
             continue
@@ -229,25 +229,26 @@ def bars(results, view):
         peak, limit = fig(r, "press", "peak_bytes"), 1.3 * size + 64 * MB
         rows.append((file["name"], "peak RSS (≤ 1.3 × size + 64 MB)",
                      f"{f(peak / MB, 0)} MB, {f(peak / size)} × the file ({f(size / MB, 0)} MB)",
-                     f"≤ {f(limit / MB, 0)} MB", verdict(peak, limit)))
+                     f"≤ {f(limit / MB, 0)} MB", verdict(peak, limit), f"RSS ≤ {f(limit / MB, 0)} MB"))
     for key, what in (("scroll", "scroll to the last row"), ("ctrl_end", "Ctrl+End to the last row"),
                       ("drag", "drag a column border")):
         value = view.get(key)
         value = float("nan") if value is None else value * 1e3
-        rows.append((VIEW_FILE, what, f"{f(value, 1)} ms", "< 50 ms", verdict(value, 50, strict=True)))
+        rows.append((VIEW_FILE, what, f"{f(value, 1)} ms", "< 50 ms", verdict(value, 50, strict=True),
+                     f"{key.replace('_', '+')} < 50 ms"))
     for name in WINDOWS_FILES:
         r = results.get(name)
         linux, windows = fig(r, "press", "press_s"), fig(r, "wine-press", "press_s")
         rows.append((name, "Windows press under Wine / Linux press",
                      f"{f(windows / linux)} × ({s(windows)} against {s(linux)})", "≤ 2 ×",
-                     verdict(windows / linux, 2)))
+                     verdict(windows / linux, 2), "Windows press ≤ 2 × Linux"))
         grown = fig(r, "wine-press", "peak_bytes") - fig(r, "wine-press", "idle_bytes")
         size = r["bytes"] if r else float("nan")
         limit = 1.3 * size + 64 * MB
         rows.append((name, "Windows peak working set above the idle program's",
                      f"{f(grown / MB, 0)} MB over {f(fig(r, 'wine-press', 'idle_bytes') / MB, 0)} MB",
-                     f"≤ {f(limit / MB, 0)} MB", verdict(grown, limit)))
-    return rows
+                     f"≤ {f(limit / MB, 0)} MB", verdict(grown, limit), f"Windows growth ≤ {f(limit / MB, 0)} MB"))
+    return [row for row in rows if row[0] in results]
 
 
 def table(header, rows):
@@ -265,7 +266,8 @@ def report(results, view, options, machine, commit):
     files = []
     for name, r in results.items():
         press, peak = fig(r, "press", "press_s"), fig(r, "press", "peak_bytes")
-        verdicts = "; ".join(f"{what}: {result}" for file, what, _, _, result in bar_rows if file == name)
+        verdicts = "; ".join(f"{short}: {result}" for file, _, _, _, result, short in bar_rows
+                             if file == name and short)
         files.append((r["file"]["kind"], f"{f(r['bytes'] / MB, 1)} MB", f"{r['file']['lines']:,}",
                       f"{f(press / whole(r, 'wc'), 1)} × ({s(press)})",
                       f"{f(press / whole(r, 'floor'))} × ({s(whole(r, 'floor'))})",
@@ -280,7 +282,7 @@ def report(results, view, options, machine, commit):
                 continue
             read, load = fig(r, read_side, "read_s"), fig(r, side, "stages", "load_s")
             idle, peak = fig(r, side, "idle_bytes"), fig(r, side, "peak_bytes")
-            stage_rows.append((labels[name], system, s(fig(r, side, "press_s")), s(read), s(load - read),
+            stage_rows.append((labels[name], system, s(fig(r, side, "press_s")), s(load), s(read),
                                s(fig(r, side, "stages", "fit_s")), s(fig(r, side, "stages", "view_s")),
                                f"{s(fig(r, side, 'user_s'))} / {s(fig(r, side, 'system_s'))}",
                                f"{f(idle / MB, 0)} MB", f"{f((peak - idle) / MB, 0)} MB"))
@@ -290,7 +292,7 @@ def report(results, view, options, machine, commit):
     text = (f"Measured {datetime.date.today()} at {commit} on {machine}; medians of {options.runs} runs; "
             "MB = 10^6 bytes.\n\n## The bars\n\n"
             + table(("file", "what", "measured", "bar", "result"),
-                    [(labels.get(a, a), *rest) for a, *rest in bar_rows])
+                    [(labels[row[0]], *row[1:5]) for row in bar_rows])
             + "\n## The files\n\n"
             + table(("shape", "size", "lines", "press / wc -l", "press / read floor", "peak RSS / file", "bars"), files)
             + "\n## Linux and Windows, stage by stage (the drivers' figures)\n\n"
