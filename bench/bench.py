@@ -296,7 +296,7 @@ def report(results, view, options, machine, commit):
             + "\n## The files\n\n"
             + table(("shape", "size", "lines", "press / wc -l", "press / read floor", "peak RSS / file", "bars"), files)
             + "\n## Linux and Windows, stage by stage (the drivers' figures)\n\n"
-            + table(("file", "system", "press", "read, decode, split", "rest of loading", "fitting",
+            + table(("file", "system", "press", "loading", "read, decode, split alone", "fitting",
                      "view and repaint", "CPU user / kernel", "idle memory", "peak above idle"), stage_rows)
             + "\n## Whole commands (hyperfine: median and range)\n\n"
             + table(("file", "wc -l", "read floor", "press command", "read command",
