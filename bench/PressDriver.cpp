@@ -171,10 +171,15 @@ QJsonObject Press() {
 QJsonObject Read() {
   TStringList Lines;
   const TMemory Idle = Memory();
+  const TCpu Before = Cpu();
   QElapsedTimer Clock;
   Clock.start();
   Lines.LoadFromFile(DataFile());
-  return {{"read_s", static_cast<double>(Clock.nsecsElapsed()) * 1e-9},
+  const double Seconds = static_cast<double>(Clock.nsecsElapsed()) * 1e-9;
+  const TCpu After = Cpu();
+  return {{"read_s", Seconds},
+          {"user_s", After.User - Before.User},
+          {"system_s", After.System - Before.System},
           {"lines", static_cast<double>(Lines.Count())},
           {"idle_bytes", Idle.Now},
           {"peak_bytes", Memory().Peak}};
@@ -201,16 +206,24 @@ int main(int argc, char** argv) {
   Parser.setApplicationDescription(
       "Presses Fill Grid once on zelk.csv beside this program and prints the press's figures "
       "as JSON.");
-  Parser.addHelpOption();
+  const QCommandLineOption Help({"h", "help"}, "Shows this help.");
   const QCommandLineOption ReadOnly("read", "Only reads the file into lines, timing that.");
   const QCommandLineOption Json("json", "Appends the figures to FILE rather than printing them.",
                                 "FILE");
-  Parser.addOptions({ReadOnly, Json});
+  Parser.addOptions({Help, ReadOnly, Json});
   // The toolkit hands Qt the program's name alone.
   QStringList Arguments;
   for (int Index = 0; Index < argc; ++Index)
     Arguments << QString::fromLocal8Bit(argv[Index]);
-  Parser.process(Arguments);
+  // Not process(): on Windows without a console it would answer in a message box.
+  if (!Parser.parse(Arguments)) {
+    std::fprintf(stderr, "zelk_press: %s\n", qPrintable(Parser.errorText()));
+    return 2;
+  }
+  if (Parser.isSet(Help)) {
+    std::fputs(qPrintable(Parser.helpText()), stdout);
+    return 0;
+  }
 
   Application.SetMainFormOnTaskBar(true);
   Application.CreateForm(Form1);
