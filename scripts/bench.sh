@@ -12,7 +12,11 @@ Root=$PWD
 Windows=1
 Arguments=()
 for Argument in "$@"; do
-  if [[ $Argument == --no-windows ]]; then Windows=0; else Arguments+=("$Argument"); fi
+  case $Argument in
+    --no-windows) Windows=0 ;;
+    --list | --help | -h) Windows=0 Arguments+=("$Argument") ;;  # nothing is measured
+    *) Arguments+=("$Argument") ;;
+  esac
 done
 
 scripts/deps.sh --bench
