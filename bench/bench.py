@@ -176,13 +176,15 @@ def stages(file, options, tools):
     out = options.results / (file["name"].removesuffix(".csv") + ".stages.json")
     print(f"timing the stages on {file['label']}", file=sys.stderr)
     subprocess.run([tools["stages"], f"--benchmark_repetitions={options.runs}",
-                    "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2",
-                    f"--benchmark_out={out}", "--benchmark_out_format=json",
-                    str(options.data / file["name"])], check=True, stdout=subprocess.DEVNULL)
-    return {entry["run_name"].split("/")[0]:
-            None if entry.get("error_occurred") else entry["real_time"] / 1e3  # in ms
-            for entry in json.loads(out.read_text())["benchmarks"]
-            if entry.get("aggregate_name") == "median"}
+                    "--benchmark_min_time=0.2", f"--benchmark_out={out}",
+                    "--benchmark_out_format=json", str(options.data / file["name"])],
+                   check=True, stdout=subprocess.DEVNULL)
+    runs = {}  # each repetition's mean time per iteration, in ms
+    for entry in json.loads(out.read_text())["benchmarks"]:
+        if entry.get("run_type") == "iteration":
+            time_ms = None if entry.get("error_occurred") else entry["real_time"]
+            runs.setdefault(entry["run_name"].split("/")[0], []).append(time_ms)
+    return {name: None if None in times else median(times) / 1e3 for name, times in runs.items()}
 
 
 def pandas_read(path, out):
