@@ -1,8 +1,9 @@
 // One press of Fill Grid in the program's own window, as the benchmark times it: the window is
 // shown, the button is clicked (a mouse event through the application object, as a user's
-// click goes), and the figures of the press up to the end of its repaint are printed as one
-// line of JSON. With --read, only the reading of the file into lines (TStringList), the first
-// stage of a press, in a process of its own. Both read "zelk.csv" beside the executable.
+// click goes), and the figures of the press up to the end of its repaint, its stages among
+// them, are printed as one line of JSON. With --read, only the reading of the file into lines
+// (TStringList), the first stage of a press, in a process of its own. Both read "zelk.csv" beside
+// the executable.
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -17,7 +18,10 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <stdexcept>
+#include <utility>
 
+#include "toolkit/text/Stages.h"
 #include "toolkit/text/StringList.h"
 #include "toolkit/widgets/Application.h"
 #include "toolkit/widgets/StringGrid.h"
@@ -52,11 +56,11 @@ TMemory Memory() {
 TCpu Cpu() {
   FILETIME Created, Ended, Kernel, User;
   GetProcessTimes(GetCurrentProcess(), &Created, &Ended, &Kernel, &User);
-  auto Seconds = [](const FILETIME& Time) {
+  auto InSeconds = [](const FILETIME& Time) {
     return static_cast<double>(ULARGE_INTEGER{{Time.dwLowDateTime, Time.dwHighDateTime}}.QuadPart) *
            1e-7;
   };
-  return {Seconds(User), Seconds(Kernel)};
+  return {InSeconds(User), InSeconds(Kernel)};
 }
 #else
 // VmHWM rather than getrusage's maximum, which Linux carries over from the parent process.
@@ -76,10 +80,10 @@ TMemory Memory() {
 TCpu Cpu() {
   rusage Usage{};
   getrusage(RUSAGE_SELF, &Usage);
-  auto Seconds = [](const timeval& Time) {
+  auto InSeconds = [](const timeval& Time) {
     return static_cast<double>(Time.tv_sec) + static_cast<double>(Time.tv_usec) * 1e-6;
   };
-  return {Seconds(Usage.ru_utime), Seconds(Usage.ru_stime)};
+  return {InSeconds(Usage.ru_utime), InSeconds(Usage.ru_stime)};
 }
 #endif
 
@@ -100,6 +104,39 @@ class TPaintCounter : public QObject {
   }
 };
 
+double Seconds(qint64 From, qint64 To) {
+  return static_cast<double>(To - From) * 1e-9;
+}
+
+// When each stage of a press began and ended, in nanoseconds on Clock, as the loader and the
+// grid mark them; a stage may be marked on another thread, whose end the press waits for.
+class TStageMarks final : public TStageObserver {
+ public:
+  explicit TStageMarks(const QElapsedTimer& Clock)
+      : Clock(Clock), Previous(SetStageObserver(this)) {}
+  ~TStageMarks() override { SetStageObserver(Previous); }
+  TStageMarks(const TStageMarks&) = delete;
+  TStageMarks& operator=(const TStageMarks&) = delete;
+
+  void Began(TStage Stage) noexcept override { At(Stage).first = Clock.nsecsElapsed(); }
+  void Ended(TStage Stage) noexcept override { At(Stage).second = Clock.nsecsElapsed(); }
+  // When Stage began and ended; throws std::runtime_error unless it was marked.
+  std::pair<qint64, qint64> Of(TStage Stage) {
+    const auto& [Begin, End] = At(Stage);
+    if (!Begin || !End) throw std::runtime_error("the press did not mark each of its stages");
+    return {*Begin, *End};
+  }
+
+ private:
+  std::pair<std::optional<qint64>, std::optional<qint64>>& At(TStage Stage) {
+    return Marks.at(static_cast<std::size_t>(Stage));
+  }
+
+  const QElapsedTimer& Clock;
+  std::array<std::pair<std::optional<qint64>, std::optional<qint64>>, 4> Marks;  // one a TStage
+  TStageObserver* Previous;
+};
+
 // What the event loop does after a handler returns: pending layouts, then the paint. A paint
 // the loop did not get to is forced, so that it is always part of the time.
 void SettleAndPaint(TPaintCounter& Painted) {
@@ -118,10 +155,7 @@ QJsonObject Press() {
   QString Reported;
   Application.SetErrorReporter([&Reported](const TErrorReport& Report) { Reported = Report.Text; });
   QElapsedTimer Clock;
-  std::array<std::optional<qint64>, 4> Begun;  // one for each TFillStep, in nanoseconds
-  QObject::connect(Form1, &TForm1::FillStepBegins, Form1, [&](TFillStep Step) {
-    Begun.at(static_cast<std::size_t>(Step)) = Clock.nsecsElapsed();
-  });
+  TStageMarks Marks(Clock);
 
   const TMemory Idle = Memory();
   const TCpu CpuBefore = Cpu();
@@ -134,11 +168,9 @@ QJsonObject Press() {
   const TCpu CpuAfter = Cpu();
   const TMemory After = Memory();
   if (!Reported.isEmpty()) throw std::runtime_error(Reported.toStdString());
-  for (const std::optional<qint64>& Mark : Begun)
-    if (!Mark) throw std::runtime_error("Button1Click did not report each of its steps");
-
-  auto Seconds = [](qint64 From, qint64 To) { return static_cast<double>(To - From) * 1e-9; };
-  auto At = [&Begun](TFillStep Step) { return *Begun[static_cast<std::size_t>(Step)]; };
+  const auto [LoadBegan, LoadEnded] = Marks.Of(TStage::Load);
+  const auto [FitBegan, FitEnded] = Marks.Of(TStage::Fit);
+  const auto [ReadBegan, ReadEnded] = Marks.Of(TStage::Read);
   double Widths = 0;
   for (int Column = 0; Column < Grid.ColCount(); ++Column)
     Widths += Grid.ColWidths(Column);
@@ -146,11 +178,11 @@ QJsonObject Press() {
       {"press_s", Seconds(0, End)},
       {"stages",
        QJsonObject{
-           {"load_s", Seconds(At(TFillStep::Load), At(TFillStep::ShowColumns))},
-           {"fit_s", Seconds(At(TFillStep::Fit), At(TFillStep::FixHeaderRow))},
+           {"read_s", Seconds(ReadBegan, ReadEnded)},
+           {"load_s", Seconds(LoadBegan, LoadEnded)},
+           {"fit_s", Seconds(FitBegan, FitEnded)},
            // Showing 11 columns, the fixed row, the view's update and the repaint.
-           {"view_s", Seconds(At(TFillStep::ShowColumns), At(TFillStep::Fit)) +
-                          Seconds(At(TFillStep::FixHeaderRow), End)},
+           {"view_s", Seconds(LoadEnded, FitBegan) + Seconds(FitEnded, End)},
            {"paint_s", Seconds(Handled, End)},
        }},
       {"user_s", CpuAfter.User - CpuBefore.User},
@@ -175,9 +207,9 @@ QJsonObject Read() {
   QElapsedTimer Clock;
   Clock.start();
   Lines.LoadFromFile(DataFile());
-  const double Seconds = static_cast<double>(Clock.nsecsElapsed()) * 1e-9;
+  const double Taken = Seconds(0, Clock.nsecsElapsed());
   const TCpu After = Cpu();
-  return {{"read_s", Seconds},
+  return {{"read_s", Taken},
           {"user_s", After.User - Before.User},
           {"system_s", After.System - Before.System},
           {"lines", static_cast<double>(Lines.Count())},

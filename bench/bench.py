@@ -312,7 +312,8 @@ def report(results, stage_figures, runs, machine, commit):
             if r.get(side):
                 idle, peak = fig(r, side, "idle_bytes"), fig(r, side, "peak_bytes")
                 sides.append((LABELS[name], system, sec(fig(r, side, "press_s")),
-                              sec(fig(r, side, "stages", "load_s")), sec(fig(r, read, "read_s")),
+                              sec(fig(r, side, "stages", "load_s")),
+                              sec(fig(r, side, "stages", "read_s")), sec(fig(r, read, "read_s")),
                               sec(fig(r, side, "stages", "fit_s")),
                               sec(fig(r, side, "stages", "view_s")),
                               f"{sec(fig(r, side, 'user_s'))} / {sec(fig(r, side, 'system_s'))}",
@@ -327,8 +328,9 @@ def report(results, stage_figures, runs, machine, commit):
             + table(("shape", "size", "lines", "press / wc -l", "press / read floor",
                      "peak RSS / file", "bars"), files)
             + "\n## Linux and Windows, stage by stage (the drivers' figures)\n\n"
-            + table(("file", "system", "press", "loading", "read, decode, split alone", "fitting",
-                     "view and repaint", "CPU user / kernel", "idle memory", "peak above idle"),
+            + table(("file", "system", "press", "loading", "of which read, decode, split",
+                     "the same alone", "fitting", "view and repaint", "CPU user / kernel",
+                     "idle memory", "peak above idle"),
                     sides)
             + "\n## Whole commands (hyperfine: median and range)\n\n"
             + table(("file", "wc -l", "read floor", "press command", "read command",
