@@ -37,10 +37,9 @@ if ((Windows)); then
   # A prefix of the benchmark's own, copied once from the tests' (scripts/test-windows.sh makes
   # that one), so that tests running under Wine at the same time do not share its server.
   Prefix=$Root/build/bench/wineprefix
+  . scripts/wine-session.sh
   if [[ ! -d $Prefix ]]; then
-    WineKey=$( (/usr/lib/wine/wine64 --version; cat scripts/wine-prefix.sh tests/fonts.conf) |
-      sha256sum | cut -c1-12)
-    Shared=${XDG_CACHE_HOME:-$HOME/.cache}/zelkgrid/wineprefix-$WineKey
+    Shared=$(CachedWinePrefix)
     if [[ -d $Shared ]]; then
       cp -a "$Shared" "$Prefix.new"
     else
@@ -53,21 +52,9 @@ if ((Windows)); then
 
   # The program's real window on a display of its own, as the Windows tests have it; one Wine
   # server for the whole run, started before the first press so that none pays for it.
-  XvfbPid="" WineserverPid=""
-  Finish() {
-    [[ -n $WineserverPid ]] && { /usr/lib/wine/wineserver -k 2>/dev/null || true; wait "$WineserverPid" 2>/dev/null || true; }
-    [[ -n $XvfbPid ]] && kill "$XvfbPid" 2>/dev/null || true
-  }
-  trap Finish EXIT
-  DisplayFile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$DisplayFile" >/dev/null 2>&1 &
-  XvfbPid=$!
-  for _ in $(seq 100); do [[ -s $DisplayFile ]] && break; sleep 0.1; done
-  export DISPLAY=":$(head -n1 "$DisplayFile")"
-  rm -f "$DisplayFile"
-  /usr/lib/wine/wineserver -p -f &
-  WineserverPid=$!
-  /usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
+  trap EndWineSession EXIT
+  StartDisplay || { echo "Xvfb did not start" >&2; exit 1; }
+  StartWineServer
   Helpers="$XvfbPid $WineserverPid"
 fi
 

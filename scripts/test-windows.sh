@@ -38,11 +38,11 @@ ZELK_WINDOWS_QT=$(cat "$QtFile")
 # tests do, so that which font stands in for a script does not depend on what else is installed.
 export FONTCONFIG_FILE=$Root/tests/fonts.conf
 
-# The tests' Wine prefix, made once per machine; keyed by Wine's version and what is put in it.
+# The tests' Wine prefix, made once per machine.
+. scripts/wine-session.sh
 Cache=${XDG_CACHE_HOME:-$HOME/.cache}/zelkgrid
-WineKey=$( (/usr/lib/wine/wine64 --version; cat scripts/wine-prefix.sh tests/fonts.conf) |
-  sha256sum | cut -c1-12)
-export WINEPREFIX=$Cache/wineprefix-$WineKey WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+WINEPREFIX=$(CachedWinePrefix)
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [[ ! -d $WINEPREFIX ]]; then
   rm -rf "$WINEPREFIX.new"
   Stage "Windows: a Wine prefix for the tests" wineprefix.log scripts/wine-prefix.sh "$WINEPREFIX.new"
@@ -72,28 +72,12 @@ Stage "Windows: configure" configure.log cmake --preset windows
 Stage "Windows: build" build.log cmake --build --preset windows
 
 # The tests open windows: on the caller's display, or else on one of their own.
-XvfbPid=""
-WineserverPid=""
-Finish() {
-  [[ -n $WineserverPid ]] && { /usr/lib/wine/wineserver -k 2>/dev/null || true; wait "$WineserverPid" 2>/dev/null || true; }
-  [[ -n $XvfbPid ]] && kill "$XvfbPid" 2>/dev/null || true
-}
-trap Finish EXIT
-if [[ -z ${DISPLAY:-} ]]; then
-  DisplayFile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$DisplayFile" >/dev/null 2>&1 &
-  XvfbPid=$!
-  for _ in $(seq 100); do [[ -s $DisplayFile ]] && break; sleep 0.1; done
-  export DISPLAY=":$(head -n1 "$DisplayFile")"
-  rm -f "$DisplayFile"
+trap EndWineSession EXIT
+if [[ -z ${DISPLAY:-} ]] && ! StartDisplay; then
+  echo "Xvfb did not start" >&2
+  exit 1
 fi
-
-# One Wine server for the whole run, rather than one started and stopped per test program.
-/usr/lib/wine/wineserver -p -f &
-WineserverPid=$!
-# Wine's own background processes start with the first program and live as long as the server;
-# started here, they hold no pipe of CTest's open, which would keep it waiting for the output.
-/usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
+StartWineServer
 rm -rf build/windows/tests/gtest
 Stage "Windows: tests under Wine" ctest.log ctest --preset windows
 # CTest's report (build/windows/junit.xml) has one entry per test program; each program's
@@ -106,9 +90,7 @@ awk -F'"' '/<testsuites / {
        }
        END { printf "  test cases under Wine: %d, failed %d, disabled %d, errors %d\n", Sum["tests"], Sum["failures"], Sum["disabled"], Sum["errors"] }' \
   build/windows/tests/gtest/*.xml
-/usr/lib/wine/wineserver -k 2>/dev/null || true
-wait "$WineserverPid" 2>/dev/null || true
-WineserverPid=""
+StopWineServer
 
 # The archive a Windows user downloads, made by cpack from the install rules, put in build/
 # with its checksum, and unpacked as a user would; the real-window test runs what it holds.

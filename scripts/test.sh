@@ -112,21 +112,13 @@ Step "Build under ThreadSanitizer" Build test-thread && Thread=1 ||
 ((Plain)) && Check "clang-tidy" scripts/tidy.py build/test-plain
 
 # The real-window tests get a display of their own, stopped again on the way out.
-XvfbPid=""
-StopXvfb() { [[ -n $XvfbPid ]] && kill "$XvfbPid" 2>/dev/null || true; }
-trap StopXvfb EXIT
-DisplayFile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$DisplayFile" >/dev/null 2>&1 &
-XvfbPid=$!
-for _ in $(seq 100); do [[ -s $DisplayFile ]] && break; sleep 0.1; done
-DisplayNumber=$(head -n1 "$DisplayFile")
-rm -f "$DisplayFile"
-if [[ -z $DisplayNumber ]]; then
+. scripts/wine-session.sh
+trap EndWineSession EXIT
+if ! StartDisplay; then
   echo "Xvfb did not start"
   Failed=$((Failed + 1))
   Finish
 fi
-export DISPLAY=":$DisplayNumber"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
