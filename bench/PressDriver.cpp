@@ -32,6 +32,7 @@
 // windows.h before psapi.h, which uses its types.
 #include <psapi.h>
 #else
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #endif
 
@@ -243,6 +244,13 @@ int main(int argc, char** argv) {
   const QCommandLineOption Json("json", "Appends the figures to FILE rather than printing them.",
                                 "FILE");
   Parser.addOptions({Help, ReadOnly, Json});
+#ifndef _WIN32
+  // Wine gives a Windows program no way to ask for huge pages, so its memory comes in small
+  // pages only; this puts the Linux press on the same footing, to show what that costs.
+  const QCommandLineOption SmallPages(
+      "small-pages", "Gives this process no transparent huge pages, as Wine's programs get none.");
+  Parser.addOption(SmallPages);
+#endif
   // The toolkit hands Qt the program's name alone.
   QStringList Arguments;
   for (int Index = 0; Index < argc; ++Index)
@@ -257,6 +265,12 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+#ifndef _WIN32
+  if (Parser.isSet(SmallPages) && prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) {
+    std::perror("zelk_press: prctl(PR_SET_THP_DISABLE)");
+    return 2;
+  }
+#endif
   Application.SetMainFormOnTaskBar(true);
   Application.CreateForm(Form1);
   int Result = 1;

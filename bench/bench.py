@@ -2,7 +2,8 @@
 """Measures the Fill Grid press on generated files against the project's bars.
 
 hyperfine runs every whole command (wc -l, the read floor, the press driver, its read alone,
-pandas, and the Windows driver under Wine); the drivers append their own figures as JSON lines;
+pandas, and the Windows driver under Wine beside the Linux one on small pages, as Wine's
+programs have them); the drivers append their own figures as JSON lines;
 Google Benchmark times the stages in one warm process. The bars are judged on medians.
 scripts/bench.sh builds everything and runs this; docs/performance.md explains the figures.
 """
@@ -137,7 +138,8 @@ def measure(file, options, tools):
     if tools.get("wine") and file["name"] in WINDOWS_FILES:
         place(path, tools["wine"], hard=True)
         commands += [("wine-press", f"{wine} --json {stem}.wine-press.jsonl"),
-                     ("wine-read", f"{wine} --read --json {stem}.wine-read.jsonl")]
+                     ("wine-read", f"{wine} --read --json {stem}.wine-read.jsonl"),
+                     ("small-press", f"{press} --small-pages --json {stem}.small-press.jsonl")]
     if options.pandas and file["name"] == LF_100MB:
         commands.append(("pandas", f"/usr/bin/python3 {__file__} --pandas {path} "
                                    f"{stem}.pandas.jsonl"))
@@ -157,7 +159,7 @@ def measure(file, options, tools):
 def problems(result):
     """What went wrong with the file's presses; empty when every check held."""
     found = set()
-    for side in ("press", "wine-press"):
+    for side in ("press", "wine-press", "small-press"):
         if side not in result["whole"]:
             continue
         if len(result[side]) != len(result["whole"][side]):
@@ -276,6 +278,10 @@ def bars(measured, view):
         rows.append((name, "Windows press under Wine / Linux press",
                      f"{num(windows / linux)} × ({sec(windows)} against {sec(linux)})", "≤ 2 ×",
                      verdict(windows / linux, 2), "Windows press ≤ 2 × Linux"))
+        small = fig(sound.get(name), "small-press", "press_s")
+        rows.append((name, "Windows press under Wine / Linux press on small pages, as Wine has",
+                     f"{num(windows / small)} × ({sec(windows)} against {sec(small)})", "none",
+                     "information" if small == small else "not measured", None))
         idle = fig(sound.get(name), "wine-press", "idle_bytes")
         grown = fig(sound.get(name), "wine-press", "peak_bytes") - idle
         memory(name, "Windows peak working set above the idle program's",
@@ -308,18 +314,21 @@ def report(results, stage_figures, runs, machine, commit):
                       f"{num(peak / r['bytes'])} × ({num(peak / MB, 0)} MB)",
                       "; ".join(r["problems"]) or verdicts or "–"))
         for side, read, system in (("press", "read", "Linux"),
+                                   ("small-press", None, "Linux on small pages"),
                                    ("wine-press", "wine-read", "Windows under Wine")):
             if r.get(side):
                 idle, peak = fig(r, side, "idle_bytes"), fig(r, side, "peak_bytes")
                 sides.append((LABELS[name], system, sec(fig(r, side, "press_s")),
                               sec(fig(r, side, "stages", "load_s")),
-                              sec(fig(r, side, "stages", "read_s")), sec(fig(r, read, "read_s")),
+                              sec(fig(r, side, "stages", "read_s")),
+                              sec(fig(r, read, "read_s") if read else NAN),
                               sec(fig(r, side, "stages", "fit_s")),
                               sec(fig(r, side, "stages", "view_s")),
                               f"{sec(fig(r, side, 'user_s'))} / {sec(fig(r, side, 'system_s'))}",
                               f"{num(idle / MB, 0)} MB", f"{num((peak - idle) / MB, 0)} MB"))
         commands.append((LABELS[name], *(spread(r["whole"].get(command, [])) for command in
-                                         ("wc", "floor", "press", "read", "wine-press", "pandas"))))
+                                         ("wc", "floor", "press", "read", "small-press",
+                                          "wine-press", "pandas"))))
     text = (f"Measured {datetime.date.today()} at {commit} on {machine}; medians of {runs} runs; "
             "MB = 10^6 bytes.\n\n## The bars\n\n"
             + table(("file", "what", "measured", "bar", "result"),
@@ -334,7 +343,8 @@ def report(results, stage_figures, runs, machine, commit):
                     sides)
             + "\n## Whole commands (hyperfine: median and range)\n\n"
             + table(("file", "wc -l", "read floor", "press command", "read command",
-                     "Windows press command", "pandas command"), commands))
+                     "press command on small pages", "Windows press command", "pandas command"),
+                    commands))
     if stage_figures:
         keys = ("read", "load", "fit", "view", "scroll", "ctrl_end", "drag")
         rows = [(LABELS[name], *("failed" if figures.get(key) is None
