@@ -1,18 +1,24 @@
 #!/usr/bin/python3
-"""Checks a screenshot of the filled window: SCREENSHOT DPI TEXT_CELLS.
+"""Checks a screenshot of the filled window: SCREENSHOT DPI TEXT_CELLS [LARGER].
 
 Finds the grid's rows (between runs of one colour across a quarter of the width or more) and
 its column lines (the commonest colour that is neither white nor dark), the cells between them, and the text in each cell (its dark pixels). Every text must show whole: not cut off at
 the top or bottom of its row, ending short of its column's right line, and ending in the tall
 letter every text of the test's data file ends in, not in the low ellipsis Qt puts where a
-column is too narrow for a text. Exactly TEXT_CELLS cells must hold text. Only the Python
-standard library and ImageMagick's convert are used."""
+column is too narrow for a text. Exactly TEXT_CELLS cells must hold text. With LARGER, a
+screenshot of the same data at a larger size, no text may fall into more pieces (strokes that
+touch) than there, give or take one: a letter that loses a stroke falls apart. (Fewer pieces
+are fine: at a smaller size more letters touch.) Only the Python standard library and
+ImageMagick's convert are used."""
 
 import collections
 import subprocess
 import sys
 
 DARK = 140  # text: a grey level below this
+# A stroke's pixels: any channel below this. ClearType draws thin strokes in colour, and the
+# mean of a coloured pixel may be lighter than DARK.
+STROKE = 170
 
 
 def read_image(path):
@@ -56,8 +62,24 @@ def longest_run(values):
     return best
 
 
-def main():
-    path, dpi, wanted_cells = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+def pieces(ink):
+    """How many groups of touching pixels (diagonals included) the pixels fall into."""
+    left, count = set(ink), 0
+    while left:
+        count += 1
+        stack = [left.pop()]
+        while stack:
+            x, y = stack.pop()
+            for near in ((x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+                if near in left:
+                    left.remove(near)
+                    stack.append(near)
+    return count
+
+
+def texts(path):
+    """The cells that hold text, row by row: (where, top, bottom, right, the text's dark pixels,
+    its strokes' pixels)."""
     width, height, image = read_image(path)
     grey = lambda p: sum(p) / 3
     colours = collections.Counter(p for row in image for p in row[::3]
@@ -67,7 +89,7 @@ def main():
     # columns; no text has runs of one colour that long.
     across = [longest_run(row) >= width // 4 for row in image]
     horizontal = bands(across)
-    problems, cells = [], 0
+    found = []
     for (_, above), (below, _) in zip(horizontal, horizontal[1:]):
         top, bottom = above + 1, below - 1
         if bottom - top < 4:
@@ -82,22 +104,41 @@ def main():
             left, right = left_line_end + 1, right_line - 1
             ink = [(x, y) for y in range(top, bottom + 1) for x in range(left, right + 1)
                    if grey(image[y][x]) < DARK]
-            if not ink:
-                continue
-            cells += 1
-            where = f"cell at x {left}..{right}, y {top}..{bottom}"
-            xs, ys = [x for x, _ in ink], [y for _, y in ink]
-            if min(ys) <= top or max(ys) >= bottom:
-                problems.append(f"{where}: the text touches the row's edge")
-            if max(xs) >= right:
-                problems.append(f"{where}: the text reaches the column's line")
-            end = [y for x, y in ink if x >= max(xs) - 1]
-            if max(end) - min(end) + 1 < (max(ys) - min(ys) + 1) / 2:
-                problems.append(f"{where}: the text ends low, in an ellipsis")
-    print(f"{path}: {dpi} dpi, grid line colour {line}, {len(horizontal)} row borders, "
-          f"{cells} cells with text")
-    if cells != wanted_cells:
-        problems.append(f"{cells} cells with text, not {wanted_cells}")
+            strokes = [(x, y) for y in range(top, bottom + 1) for x in range(left, right + 1)
+                       if min(image[y][x]) < STROKE]
+            if ink:
+                found.append((f"cell at x {left}..{right}, y {top}..{bottom}", top, bottom,
+                              right, ink, strokes))
+    print(f"{path}: grid line colour {line}, {len(horizontal)} row borders, "
+          f"{len(found)} cells with text")
+    return found
+
+
+def main():
+    path, dpi, wanted_cells = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    print(f"at {dpi} dpi:")
+    cells = texts(path)
+    problems = []
+    for where, top, bottom, right, ink, _ in cells:
+        xs, ys = [x for x, _ in ink], [y for _, y in ink]
+        if min(ys) <= top or max(ys) >= bottom:
+            problems.append(f"{where}: the text touches the row's edge")
+        if max(xs) >= right:
+            problems.append(f"{where}: the text reaches the column's line")
+        end = [y for x, y in ink if x >= max(xs) - 1]
+        if max(end) - min(end) + 1 < (max(ys) - min(ys) + 1) / 2:
+            problems.append(f"{where}: the text ends low, in an ellipsis")
+    if len(cells) != wanted_cells:
+        problems.append(f"{len(cells)} cells with text, not {wanted_cells}")
+    if len(sys.argv) > 4:
+        larger = texts(sys.argv[4])
+        if len(larger) != len(cells):
+            problems.append(f"{len(larger)} cells with text in {sys.argv[4]}")
+        for (where, *_, strokes), (*_, larger_strokes) in zip(cells, larger):
+            here, there = pieces(strokes), pieces(larger_strokes)
+            if here > there + 1:
+                problems.append(f"{where}: the text falls into {here} pieces, against {there} "
+                                f"in {sys.argv[4]}: letters lost strokes")
     for problem in problems:
         print("  " + problem)
     return 1 if problems else 0

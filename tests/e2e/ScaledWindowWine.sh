@@ -2,8 +2,9 @@
 # The Windows program under Wine with the display at 150 % and 200 % (the LogPixels setting of
 # a new Wine prefix: 144 and 192 dots per inch), run from the folder a Windows user gets (first
 # argument): the window scales with the display, and after a press every cell's text shows
-# whole, no column cutting it short, as at 100 %. On a display of its own, large enough for the
-# window at 200 %; screenshots go to the second argument's folder (scaled-<dpi>.png).
+# whole, no column cutting it short and no letter losing a stroke, as at 100 %. On a display of
+# its own, large enough for the window at 200 %; screenshots go to the second argument's folder
+# (scaled-<dpi>.png).
 set -euo pipefail
 Package=$(cd "$1" && pwd)
 Out=$2
@@ -86,4 +87,7 @@ for Dpi in 144 192; do
   ((Verdict == 0)) || Failed "the program ended with exit code $Verdict"
   /usr/lib/wine/wineserver -k 2>/dev/null || true
 done
+# Letters drawn whole at 200 % fall into no more pieces at 150 %.
+/usr/bin/python3 "$Here/GridTextWhole.py" "$Out/scaled-144.png" 144 21 "$Out/scaled-192.png" ||
+  Failed "letters at 144 dots per inch against 192"
 echo "Passed: at 144 and 192 dots per inch the window scales and every text shows whole"
