@@ -35,11 +35,13 @@ if ((Windows)); then
   WindowsDriver=(--windows "$Root/build/bench-windows/bench/zelk_press.exe")
 
   # A prefix of the benchmark's own, copied once from the tests' (scripts/test-windows.sh makes
-  # that one), so that tests running under Wine at the same time do not share its server.
-  Prefix=$Root/build/bench/wineprefix
+  # that one), so that tests running under Wine at the same time do not share its server; under
+  # the same key, so that a change to what the tests' prefix holds makes a new copy.
   . scripts/wine-session.sh
+  Shared=$(CachedWinePrefix)
+  Prefix=$Root/build/bench/$(basename "$Shared")
   if [[ ! -d $Prefix ]]; then
-    Shared=$(CachedWinePrefix)
+    rm -rf "$Root"/build/bench/wineprefix*
     if [[ -d $Shared ]]; then
       cp -a "$Shared" "$Prefix.new"
     else
