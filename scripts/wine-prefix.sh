@@ -14,7 +14,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 cp /usr/share/wine/fonts/{tahoma,tahomabd,marlett}.ttf "$Folder/drive_c/windows/Fonts/"
 # Text smoothed as Windows smooths it unless told otherwise (ClearType). Wine's own default,
 # standard smoothing, draws Tahoma at 16 pixels and below in black and white, as the font asks;
-# Wine's Tahoma, unlike Windows', has no hinting instructions to keep its thin strokes there,
+# Wine's Tahoma, unlike Windows', has no hinting programs to keep its thin strokes there,
 # and at 150 % (16 pixels) they fall out.
 /usr/lib/wine/wine64 reg add 'HKCU\Control Panel\Desktop' /v FontSmoothingType /t REG_DWORD \
   /d 2 /f >/dev/null 2>&1
