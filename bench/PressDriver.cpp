@@ -134,7 +134,10 @@ class TStageMarks final : public TStageObserver {
   }
 
   const QElapsedTimer& Clock;
-  std::array<std::pair<std::optional<qint64>, std::optional<qint64>>, 4> Marks;  // one a TStage
+  // One a TStage.
+  std::array<std::pair<std::optional<qint64>, std::optional<qint64>>,
+             static_cast<std::size_t>(TStage::Publish) + 1>
+      Marks;
   TStageObserver* Previous;
 };
 

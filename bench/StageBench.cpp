@@ -51,10 +51,8 @@ void Read(benchmark::State& State) {
 
 // The loader, reading included; the report takes the reading off.
 void Load(benchmark::State& State) {
-  for (auto _ : State) {
-    TGridUpdateLock Lock(Grid());
+  for (auto _ : State)
     LoadCsvIntoGrid(File, Grid());
-  }
   Grid().SetColCount(11);
   State.counters["rows"] = Grid().RowCount();
 }
@@ -68,18 +66,16 @@ void Fit(benchmark::State& State) {
     Grid().setFont(QFont(Font.family(), Font.pointSize() + 1));
     Grid().setFont(Font);
     State.ResumeTiming();
-    TGridUpdateLock Lock(Grid());
+    TGridChange Change(Grid());
     for (int Column = 0; Column <= 10; ++Column)
       Form1->AutoSizeCol(Grid(), Column);
+    Change.Commit();
   }
 }
 
 void View(benchmark::State& State) {
   for (auto _ : State) {
-    {
-      TGridUpdateLock Lock(Grid());
-      Grid().SetFixedRows(1);
-    }
+    Grid().SetFixedRows(1);
     SettleAndPaint();
   }
 }

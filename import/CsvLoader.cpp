@@ -22,16 +22,16 @@ void LoadCsvIntoGrid(const QString& FileName, TStringGrid& Grid) {
   const std::size_t Expected = std::min<std::size_t>(TCsvTable::FieldsIn(List.Line(1)), INT_MAX);
   const int LineCount = List.Count();
 
-  // The new content is put together aside, so that a failure on the way leaves the grid as it
-  // was. Quotes are deleted as the cells are read, not by rewriting the text: it is the same
+  // Quotes are deleted as the cells are read, not by rewriting the text: it is the same
   // result, and a load touches no byte of the text again.
-  auto Table = std::make_unique<const TCsvTable>(std::move(List.Lines()), Expected);
+  auto Table = std::make_shared<const TCsvTable>(std::move(List.Lines()), Expected);
 
-  TGridUpdateLock Lock(Grid);
-  // First the one step that can fail for want of memory, while nothing has changed yet.
-  Grid.SetRowCount(LineCount + 1);
+  // One change of the grid, so that a failure on the way leaves it as it was.
+  TGridChange Change(Grid);
   Grid.SetColCount(LoadedColumns);
+  Grid.SetRowCount(LineCount + 1);
   Grid.SetFixedCols(0);
   // Cells the file does not fill are emptied rather than left showing an earlier load's text.
   Grid.ReplaceCells(std::move(Table), 1);
+  Change.Commit();
 }

@@ -20,8 +20,12 @@ TTextView TCsvTable::Cell(std::size_t Col, std::size_t Row) const noexcept {
   return Found;
 }
 
-std::size_t TCsvTable::RowCells(std::size_t Row, std::span<TTextView> Cells) const noexcept {
-  return Split(Text.Line(Row), Cells);
+std::size_t TCsvTable::RowCells(std::size_t Row, std::span<TTextView> Cells,
+                                std::size_t& Read) const noexcept {
+  // Finding the line reads it to its end, however few of its fields are asked for.
+  const TTextView Line = Text.Line(Row);
+  Read = Line.Units;
+  return Split(Line, Cells);
 }
 
 void TCsvTable::ForEachRow(std::size_t First, std::size_t Last, std::span<TTextView> Cells,

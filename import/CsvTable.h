@@ -28,7 +28,8 @@ class TCsvTable final : public TCellSource {
   std::size_t Rows() const noexcept override { return Text.Count(); }
   std::optional<char16_t> LeftOut() const noexcept override { return Quote; }
   TTextView Cell(std::size_t Col, std::size_t Row) const noexcept override;
-  std::size_t RowCells(std::size_t Row, std::span<TTextView> Cells) const noexcept override;
+  std::size_t RowCells(std::size_t Row, std::span<TTextView> Cells,
+                       std::size_t& Read) const noexcept override;
   void ForEachRow(std::size_t First, std::size_t Last, std::span<TTextView> Cells,
                   TRowVisitor& Visit) const override;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
@@ -15,6 +16,8 @@
 #include "tests/support/ReportCapture.h"
 #include "toolkit/text/Errors.h"
 #include "toolkit/widgets/Application.h"
+#include "toolkit/widgets/EventLoop.h"
+#include "toolkit/widgets/Guard.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -96,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TKindCase>& Info) { return Info.param.Name; });
 
 TEST(ErrorReport, IsAModalCriticalBoxWithOneButtonOwnedByTheActiveWindow) {
+  // The box itself, not what the tests put in its place.
+  TErrorReporter Tests = Application.SetErrorReporter({});
   TForm1 Form;
   Form.show();
   Form.activateWindow();
@@ -132,14 +137,63 @@ TEST(ErrorReport, IsAModalCriticalBoxWithOneButtonOwnedByTheActiveWindow) {
   EXPECT_TRUE(Modal);
   EXPECT_EQ(Owner, &Form);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  Application.SetErrorReporter(std::move(Tests));
 }
 
+// A box that cannot be made, for want of memory above all, falls back to a plain report and the
+// program goes on: the next report is shown as ever.
 TEST(ErrorReport, AReportThatCannotBeMadeDoesNotEndTheProgram) {
-  TErrorReporter Previous =
-      Application.SetErrorReporter([](const TErrorReport&) { throw std::bad_alloc(); });
+  std::vector<QString> Received;
+  TErrorReporter Previous = Application.SetErrorReporter([&](const TErrorReport& Report) {
+    Received.push_back(Report.Text);
+    if (Received.size() == 1) throw std::bad_alloc();
+  });
   Application.ShowException(std::make_exception_ptr(std::bad_alloc()));
+  Application.ShowException(std::make_exception_ptr(EToolkitError("Next")));
   Application.SetErrorReporter(std::move(Previous));
-  SUCCEED();
+  EXPECT_EQ(Received, (std::vector<QString>{"Out of memory.", "Next."}));
+}
+
+// An object whose handling of an event throws, through the toolkit's guard, as a paint may
+// for want of memory; Nested events are sent to it from inside the first.
+class TThrowingObject final : public QObject {
+ public:
+  int Nested = 0;
+
+ protected:
+  bool event(QEvent* Event) noexcept override {
+    if (Event->type() != QEvent::User) return QObject::event(Event);
+    return Guarded([&] {
+      if (Nested > 0) {
+        --Nested;
+        QEvent Inner(QEvent::User);
+        QCoreApplication::sendEvent(this, &Inner);
+      }
+      throw std::bad_alloc();
+      return true;
+    });
+  }
+};
+
+// The report is made once the event in which the error came has been delivered, never inside
+// it (a box shown from a paint would run an event loop within the paint), and a failure that
+// repeats meanwhile gives one report, not a box for each.
+TEST(ErrorReport, IsShownOnceTheEventHasBeenDeliveredAndOnlyOnce) {
+  TThrowingObject Object;
+  Object.Nested = 3;
+  std::vector<bool> WhileDelivering;
+  TErrorReporter Previous = Application.SetErrorReporter([&](const TErrorReport& Report) {
+    WhileDelivering.push_back(TEventLoop::Delivering());
+    // Another failure while this one is shown is dropped too.
+    Application.ShowException(std::make_exception_ptr(EToolkitError("While shown")));
+    EXPECT_EQ(Report.Text, "Out of memory.");
+  });
+  QEvent Event(QEvent::User);
+  QCoreApplication::sendEvent(&Object, &Event);
+  EXPECT_EQ(WhileDelivering, std::vector<bool>{false});
+  QCoreApplication::sendEvent(&Object, &Event);
+  EXPECT_EQ(WhileDelivering, (std::vector<bool>{false, false}));
+  Application.SetErrorReporter(std::move(Previous));
 }
 
 TEST(ApplicationObject, ExeNameIsTheFullPathOfTheRunningProgram) {

@@ -20,16 +20,22 @@ class TRowsSource final : public TCellSource {
     if (Row >= Cells.size() || Col >= Cells[Row].size()) return {};
     return {Cells[Row][Col].data(), Cells[Row][Col].size(), TTextForm::Utf16};
   }
-  std::size_t RowCells(std::size_t Row, std::span<TTextView> Views) const noexcept override {
+  std::size_t RowCells(std::size_t Row, std::span<TTextView> Views,
+                       std::size_t& Read) const noexcept override {
     const std::size_t Count = std::min(Views.size(), Cells[Row].size());
+    Read = 0;
+    for (const std::u16string& Cell : Cells[Row])
+      Read += Cell.size();
     for (std::size_t Col = 0; Col < Count; ++Col)
       Views[Col] = Cell(Col, Row);
     return Count;
   }
   void ForEachRow(std::size_t First, std::size_t Last, std::span<TTextView> Views,
                   TRowVisitor& Visit) const override {
-    for (std::size_t Row = First; Row < Last; ++Row)
-      Visit.Row(Row, RowCells(Row, Views));
+    for (std::size_t Row = First; Row < Last; ++Row) {
+      std::size_t Read = 0;
+      Visit.Row(Row, RowCells(Row, Views, Read));
+    }
   }
 
  private:

@@ -137,11 +137,11 @@ const TStage Stages[] = {
     {"Reading", [] { return Lines("a,b,c\n"); }, 0.5, false, false},
     // The bytes fit, but as Windows-1252 every one of them becomes three bytes of UTF-8.
     {"Decoding", [] { return std::string(FileSize, '\x80'); }, 2, false, false},
-    // A line per byte: the lines need next to no room beside their text, but the view needs
-    // some for every row.
-    {"LinePerByte", [] { return std::string(FileSize, '\n'); }, 1.25, true, false},
+    // A line per byte: the lines need next to no room beside their text, and the view room
+    // for no more rows than it holds at once, however many the grid has.
+    {"LinePerByte", [] { return std::string(FileSize, '\n'); }, 1.25, true, true},
     // The same on two threads.
-    {"LinePerByteOnTwoThreads", [] { return std::string(FileSize, '\n'); }, 1.25, true, false, 2},
+    {"LinePerByteOnTwoThreads", [] { return std::string(FileSize, '\n'); }, 1.25, true, true, 2},
     // The same file with room enough loads, so it is the room that made the stages above fail.
     {"EnoughRoom", ManyCells, 8, true, true},
 };

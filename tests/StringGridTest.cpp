@@ -104,12 +104,12 @@ TEST(StringGrid, ColumnWidthsFollowTheHeaderBothWays) {
   EXPECT_EQ(Grid.ColWidths(1), 120);
 }
 
-// A whole update is one model reset, however many members it sets.
-TEST(StringGrid, UpdateLockResetsTheViewOnce) {
+// A whole change is one model reset, however many members it sets.
+TEST(StringGrid, ChangeResetsTheViewOnce) {
   TStringGrid Grid;
   QSignalSpy Resets(Grid.View()->model(), &QAbstractItemModel::modelReset);
   {
-    TGridUpdateLock Lock(Grid);
+    TGridChange Change(Grid);
     Grid.SetColCount(30);
     Grid.SetRowCount(1000);
     Grid.SetFixedCols(0);
@@ -118,6 +118,7 @@ TEST(StringGrid, UpdateLockResetsTheViewOnce) {
     Grid.SetColCount(11);
     Grid.SetColWidths(3, 9);
     EXPECT_EQ(Resets.count(), 0);
+    Change.Commit();
   }
   EXPECT_EQ(Resets.count(), 1);
   EXPECT_EQ(Grid.View()->model()->rowCount(), 999);

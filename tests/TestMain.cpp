@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QString>
+
+#include "toolkit/widgets/Application.h"
 
 int main(int argc, char** argv) {
 #if !defined(_WIN32)
@@ -13,6 +15,16 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
     qputenv("FONTCONFIG_FILE", ZELK_FONTCONFIG_FILE);
   testing::InitGoogleTest(&argc, argv);
-  QApplication Application(argc, argv);
-  return RUN_ALL_TESTS();
+  // The tests run under the program's own application object, as the program does; a report
+  // that a test does not take itself (ReportCapture.h) is a failure, never a box waiting for a
+  // click.
+  Application.TakeArguments(argc, argv);
+  Application.Initialize();
+  Application.SetErrorReporter([](const TErrorReport& Report) {
+    ADD_FAILURE() << "unexpected error report: " << Report.Text.toStdString();
+  });
+  const int Result = RUN_ALL_TESTS();
+  // With no main form Run has no loop to run and only releases the toolkit, as at a program's end.
+  Application.Run();
+  return Result;
 }

@@ -1,7 +1,6 @@
 #include "ui/Unit1.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include "import/CsvLoader.h"
 #include "toolkit/widgets/Application.h"
@@ -16,16 +15,21 @@ TForm1::TForm1(QWidget* Owner) : TForm(Owner) {
 }
 
 void TForm1::Button1Click(QObject*) {
+  // The executable's folder, as its path names it, with its separator; nothing else is asked
+  // of the path, so that whatever its folders' names hold reaches the system as it was given.
+  const QString Exe = Application.ExeName();
   const QString Path =
-      QDir::toNativeSeparators(QFileInfo(Application.ExeName()).absoluteDir().filePath("zelk.csv"));
+      Exe.left(Exe.lastIndexOf(QDir::separator()) + 1) + QStringLiteral("zelk.csv");
   TBusyCursor Busy;
-  // The view resets once, after the whole command, however many rows were loaded.
-  TGridUpdateLock Lock(*StringGrid1);
+  // The whole command is one change of the grid: the view shows it at its end, once, however
+  // many rows were loaded, and a failure at any step leaves the grid as it was.
+  TGridChange Change(*StringGrid1);
   LoadCsvIntoGrid(Path, *StringGrid1);
   StringGrid1->SetColCount(11);
   for (int Column = 0; Column <= 10; ++Column)
     AutoSizeCol(*StringGrid1, Column);
   StringGrid1->SetFixedRows(1);
+  Change.Commit();
 }
 
 void TForm1::StringGrid1ColumnBorderDoubleClick(int Col) {

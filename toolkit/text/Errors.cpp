@@ -1,5 +1,7 @@
 #include "toolkit/text/Errors.h"
 
+#include "toolkit/text/SystemPath.h"
+
 namespace {
 
 QString TrimCause(QString Cause) {
@@ -20,8 +22,22 @@ QString TrimCause(QString Cause) {
 EToolkitError::EToolkitError(const QString& Message) : Text(Message), Utf8(Message.toUtf8()) {}
 
 EFileOpenError::EFileOpenError(const QString& FileName, const QString& Cause)
-    : EToolkitError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, TrimCause(Cause))) {
-}
+    : EToolkitError(QStringLiteral("Cannot open file \"%1\". %2")
+                        .arg(PathToShow(FileName), TrimCause(Cause))) {}
 
 EListIndexError::EListIndexError(qsizetype Index)
     : EToolkitError(QStringLiteral("List index out of bounds (%1)").arg(Index)) {}
+
+namespace {
+
+QString Grouped(qsizetype Number) {
+  QString Digits = QString::number(Number);
+  for (qsizetype At = Digits.size() - 3; At > 0; At -= 3)
+    Digits.insert(At, u',');
+  return Digits;
+}
+
+}  // namespace
+
+ELineLimitError::ELineLimitError(qsizetype Limit)
+    : EToolkitError(QStringLiteral("Too many lines (more than %1)").arg(Grouped(Limit))) {}

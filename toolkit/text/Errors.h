@@ -31,6 +31,13 @@ class EListIndexError : public EToolkitError {
   explicit EListIndexError(qsizetype Index);
 };
 
+// A text held more lines than can be read: "Too many lines (more than <limit>)", the limit
+// written with a comma between each group of three digits.
+class ELineLimitError : public EToolkitError {
+ public:
+  explicit ELineLimitError(qsizetype Limit);
+};
+
 // A grid member was given a value it cannot take (a negative index, a fixed count that is not
 // below its count).
 class EGridError : public EToolkitError {

@@ -2,7 +2,6 @@
 
 #include "toolkit/text/FileAccess.h"
 
-#include <QFile>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -14,6 +13,7 @@
 
 #include "toolkit/text/Errors.h"
 #include "toolkit/text/Parallel.h"
+#include "toolkit/text/SystemPath.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -31,10 +31,13 @@ const QString NotRegularFile = QStringLiteral("Not a regular file");
 // Reads through ReadAt(Buffer, Count, Offset) -> bytes read (0 at the end) into a block of at
 // least ExpectedSize + Slack bytes. The expected bytes are read in shares on several threads:
 // copying a large file out of the system's cache is most of a load's time, and it spreads over
-// the cores. Whatever lies past them (a file that grew) or is missing from them (one that
-// shrank) is then read in order from where the content stops being whole.
+// the cores. Whatever is missing from them (a file that shrank) is then read in order from
+// where the content stops being whole. Past the expected size the file is read only when
+// Growing allows it, in a block grown to hold it; otherwise a file that grew is only noted as
+// such (Grew), so that the caller can read it again into a block of its new size rather than
+// hold two copies at once.
 template <typename ReadAtFn>
-TFileBytes ReadAll(std::size_t ExpectedSize, std::size_t Slack, ReadAtFn ReadAt) {
+TFileBytes ReadAll(std::size_t ExpectedSize, std::size_t Slack, bool Growing, ReadAtFn ReadAt) {
   TFileBytes Result;
   std::size_t Capacity = ExpectedSize;
   Result.Block = TLargeBlock(Capacity + Slack);
@@ -69,6 +72,10 @@ TFileBytes ReadAll(std::size_t ExpectedSize, std::size_t Slack, ReadAtFn ReadAt)
     std::array<char, 65536> Probe{};
     const std::size_t Got = ReadAt(Probe.data(), Probe.size(), Result.Size);
     if (Got == 0) break;
+    if (!Growing) {
+      Result.Grew = true;
+      break;
+    }
     const std::size_t Grown = Capacity + std::max(Capacity / 2, Probe.size());
     TLargeBlock Bigger(Grown + Slack);
     std::memcpy(Bigger.Get(), Base, Result.Size);
@@ -131,7 +138,9 @@ TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
   LARGE_INTEGER Size;
   if (GetFileType(File) != FILE_TYPE_DISK) throw EFileOpenError(FileName, NotRegularFile);
   if (!GetFileSizeEx(File, &Size)) throw EFileOpenError(FileName, SystemMessage(GetLastError()));
-  return ReadAll(static_cast<std::size_t>(Size.QuadPart), Slack,
+  // No other program can write the file while it is open here: what lies past its size was
+  // there before.
+  return ReadAll(static_cast<std::size_t>(Size.QuadPart), Slack, true,
                  [&](char* Buffer, std::size_t Count, std::size_t Offset) -> std::size_t {
                    // An offset on a handle opened for ordinary reads makes the read positional,
                    // so that readers of different shares do not move each other's place.
@@ -177,32 +186,46 @@ constexpr int ReadAttempts = 3;
 
 const QString KeptChanging = QStringLiteral("The file kept changing while it was read");
 
+// Opens Path for reading after looking at what it names, through a descriptor that only
+// names it: opening a FIFO for reading would let a writer waiting for a reader go on, and it
+// would lose what it writes once the descriptor is closed. The file looked at is the one opened,
+// whatever happens to the name in between. Returns the descriptor; throws EFileOpenError.
+int OpenRegularFile(const QString& FileName, const QByteArray& Path) {
+  const auto Open = [](const char* Name, int Flags) {
+    int Descriptor = 0;
+    do {
+      // open() is the system's interface, variadic for the mode a new file would get.
+      Descriptor = open(Name, Flags | O_CLOEXEC);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+    } while (Descriptor < 0 && errno == EINTR);
+    return Descriptor;
+  };
+  const int Named = Open(Path.constData(), O_PATH);
+  if (Named < 0) throw EFileOpenError(FileName, SystemMessage(errno));
+  const TDescriptorCloser NamedCloser{Named};
+  struct stat Status {};
+  if (fstat(Named, &Status) != 0) throw EFileOpenError(FileName, SystemMessage(errno));
+  if (S_ISDIR(Status.st_mode)) throw EFileOpenError(FileName, SystemMessage(EISDIR));
+  if (!S_ISREG(Status.st_mode)) throw EFileOpenError(FileName, NotRegularFile);
+  // Non-blocking, so that a file that is not regular after all (below) cannot hang the window.
+  constexpr int ReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+  int Descriptor =
+      Open(QByteArray("/proc/self/fd/" + QByteArray::number(Named)).constData(), ReadFlags);
+  // Without the system's process folder the name is opened again, and checked below.
+  if (Descriptor < 0 && errno == ENOENT) Descriptor = Open(Path.constData(), ReadFlags);
+  if (Descriptor < 0) throw EFileOpenError(FileName, SystemMessage(errno));
+  return Descriptor;
+}
+
 }  // namespace
 
 TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
-  // Non-blocking, so that opening a FIFO or a device cannot hang the window before the type
-  // check below refuses it.
-  const QByteArray Path = QFile::encodeName(FileName);
-  int Descriptor = 0;
-  do {
-    // open() is the system's interface, variadic for the mode a new file would get.
-    Descriptor = open(Path.constData(),  // NOLINT(cppcoreguidelines-pro-type-vararg)
-                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (Descriptor < 0 && errno == EINTR);
-  if (Descriptor < 0) {
-    const int Cause = errno;
-    // A socket cannot be opened at all, and its "No such device or address" would mislead.
-    struct stat Status {};
-    if ((Cause == ENXIO || Cause == ENODEV) && stat(Path.constData(), &Status) == 0 &&
-        !S_ISREG(Status.st_mode))
-      throw EFileOpenError(FileName, NotRegularFile);
-    throw EFileOpenError(FileName, SystemMessage(Cause));
-  }
-  TDescriptorCloser Closer{Descriptor};
+  const TDescriptorCloser Closer{OpenRegularFile(FileName, PathToSystem(FileName))};
+  const int Descriptor = Closer.Descriptor;
 
   // Linux has no mandatory locks, so another program may write, truncate or replace the file
   // while it is read. What is shown must be the file as it stood at one moment: a read during
-  // which the file's size or change times moved is done again from the start.
+  // which the file's size or change times moved is done again from the start, into a block of
+  // its new size once the one before is let go.
   for (int Attempt = 1;; ++Attempt) {
     struct stat Before {};
     if (fstat(Descriptor, &Before) != 0) throw EFileOpenError(FileName, SystemMessage(errno));
@@ -214,7 +237,8 @@ TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
     // size, as some system files do, are read to their end.
     const auto Size = static_cast<std::size_t>(Before.st_size);
     TFileBytes Bytes = ReadAll(
-        Size, Slack, [&](char* Buffer, std::size_t Count, std::size_t Offset) -> std::size_t {
+        Size, Slack, Size == 0,
+        [&](char* Buffer, std::size_t Count, std::size_t Offset) -> std::size_t {
           if (Size > 0 && Offset > Size) return 0;
           for (;;) {
             const ssize_t Got = pread(Descriptor, Buffer, std::min<std::size_t>(Count, 1u << 30),
@@ -225,7 +249,7 @@ TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
         });
     struct stat After {};
     if (fstat(Descriptor, &After) != 0) throw EFileOpenError(FileName, SystemMessage(errno));
-    if (SameState(Before, After)) return Bytes;
+    if (!Bytes.Grew && SameState(Before, After)) return Bytes;
     if (Attempt == ReadAttempts) throw EFileOpenError(FileName, KeptChanging);
   }
 }

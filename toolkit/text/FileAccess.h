@@ -8,6 +8,7 @@
 struct TFileBytes {
   TLargeBlock Block;  // Size bytes of content followed by at least the slack asked for
   std::size_t Size = 0;
+  bool Grew = false;  // the file held more than Size bytes by the end of the read
 };
 
 // Opens FileName for reading only (sharing it with readers, not writers, where the system

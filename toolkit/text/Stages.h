@@ -1,9 +1,9 @@
 #pragma once
 
-// The stages of a command that take time, for whoever times them: reading a file into lines,
-// loading a grid (the read included), fitting its columns to their text, and handing its new
-// shape to its view.
-enum class TStage { Read, Load, Fit, Publish };
+// The stages of a command that take time, for whoever times them: reading a file into lines
+// (splitting the text into lines included), loading a grid (the read included), fitting its
+// columns to their text, and handing its new content to its view.
+enum class TStage { Read, Split, Load, Fit, Publish };
 
 // Told as each stage begins and ends, on the thread that runs it. The program sets none; a
 // benchmark does.

@@ -7,7 +7,9 @@
 
 void TStringList::LoadFromFile(const QString& FileName) {
   const TStageScope Stage(TStage::Read);
-  Text = TTextLines(DecodeFileText(ReadWholeFile(FileName, DecodeSlack)));
+  TTextBuffer Decoded = DecodeFileText(ReadWholeFile(FileName, DecodeSlack));
+  const TStageScope Splitting(TStage::Split);
+  Text = TTextLines(std::move(Decoded));
 }
 
 TTextView TStringList::Line(int Index) const {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <new>
 
+#include "toolkit/text/Errors.h"
 #include "toolkit/text/Parallel.h"
 
 namespace {
@@ -148,8 +149,7 @@ TTextLines::TTextLines(TTextBuffer Decoded) : Text(std::move(Decoded)) {
     Split(Text.Utf8(), Text.Units());
   else
     Split(Text.Utf16(), Text.Units());
-  // Every line becomes a grid row below an empty one, and grid rows are counted in int.
-  if (Lines > static_cast<std::size_t>(INT_MAX - 1)) throw std::bad_alloc();
+  if (Lines > MaxLines) throw ELineLimitError(static_cast<qsizetype>(MaxLines));
 }
 
 // Large texts are counted in shares on several threads, each a run of whole blocks, and each

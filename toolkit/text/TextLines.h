@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -16,8 +17,12 @@
 // most one block besides the line; walking lines in order scans the text once.
 class TTextLines {
  public:
+  // The most lines a text may have: every line may become a grid row below a header row, and
+  // grid rows are counted in int.
+  static constexpr std::size_t MaxLines = INT_MAX - 1;
+
   TTextLines() = default;
-  // Splits Text. Throws std::bad_alloc, also when there are more lines than a grid can hold.
+  // Splits Text. Throws ELineLimitError past MaxLines lines, and std::bad_alloc.
   explicit TTextLines(TTextBuffer Text);
 
   std::size_t Count() const noexcept { return Lines; }

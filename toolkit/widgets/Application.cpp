@@ -24,7 +24,11 @@ void TApplication::TakeArguments(int ArgCount, char** ArgValues) {
 }
 
 void TApplication::Initialize() {
-  Loop.Start([this](const std::exception_ptr& Error) { ShowException(Error); });
+  Loop.Start([this](const std::exception_ptr& Error) { ShowException(Error); },
+             [this] { ShowHeldReport(); });
+  // What a report needs is had now, while there is memory: the caption and room for the box.
+  Exe.Title();
+  Errors.Prepare();
   // A program may end without Run. Qt's statics die at exit before a static application
   // object would, and Qt's application must not outlive them; an exit handler registered
   // now runs before those Qt registered while starting.
@@ -54,10 +58,16 @@ void TApplication::Release() noexcept {
 }
 
 void TApplication::ShowException(const std::exception_ptr& Error) noexcept {
+  Errors.Hold(Error);
+  if (!TEventLoop::Delivering()) ShowHeldReport();
+}
+
+void TApplication::ShowHeldReport() noexcept {
+  QString Caption;
   try {
-    Errors.Show(Error, Title(), MainForm());
+    Caption = Exe.Title();
   } catch (...) {
-    // A report that cannot be made, for want of memory above all, is dropped: the program must
-    // go on running.
+    // Made ready at start; only a program that never started the toolkit gets here without it.
   }
+  Errors.ShowHeld(Caption, MainForm());
 }

@@ -14,7 +14,8 @@
 // The program's one application object. It puts together the parts of the program's life:
 // Qt's event loop (TEventLoop), the forms it owns (TFormList), the executable's path and
 // title (TExecutable) and the standard error report (TErrorReporting), which shows every
-// exception that leaves an event handler, after which the loop goes on.
+// exception that leaves an event handler, once the event in which it left has been delivered,
+// after which the loop goes on.
 class TApplication {
  public:
   TApplication() = default;
@@ -32,8 +33,9 @@ class TApplication {
   // The application's title, derived from the executable's file name (TExecutable::TitleOf).
   QString Title() const { return Exe.Title(); }
 
-  // Starts the toolkit: the event loop's object, the error report and the main icon. Throws
-  // EToolkitError when the toolkit has been started already, by this object or another.
+  // Starts the toolkit: the event loop's object, the error report with what it needs made
+  // ready, and the main icon. Throws EToolkitError when the toolkit has been started already,
+  // by this object or another, and std::bad_alloc.
   void Initialize();
   // The main form carries the task bar button, as every Qt window does; only true is honoured.
   bool MainFormOnTaskBar() const noexcept { return OnTaskBar; }
@@ -56,7 +58,9 @@ class TApplication {
 
   // Reports Error in the standard way: a full stop is added to its message unless the last
   // character is at or below one, and the box is captioned with the title and owned by the
-  // active window (the main form when none is active). Never throws.
+  // active window (the main form when none is active). While Qt delivers an event the box is
+  // shown once that has returned, else at once; a report that comes while another waits or is
+  // shown is dropped. Never throws.
   void ShowException(const std::exception_ptr& Error) noexcept;
   // Puts Reporter in place of the message box (an empty one restores the box) and returns the
   // one it replaces.
@@ -66,6 +70,7 @@ class TApplication {
 
  private:
   void Release() noexcept;
+  void ShowHeldReport() noexcept;
 
   TExecutable Exe;
   TErrorReporting Errors;

@@ -26,7 +26,7 @@ class TButton : public QPushButton {
   }
 
  protected:
-  void keyPressEvent(QKeyEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) noexcept override;
 
  private:
   TEventHandler<QObject*> OnClick;

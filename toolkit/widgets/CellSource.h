@@ -33,7 +33,10 @@ class TCellSource {
   virtual TTextView Cell(std::size_t Col, std::size_t Row) const noexcept = 0;
   // Puts the views of Row's cells, from column 0 on, into Cells, as many as it has room for,
   // and returns how many it put there: fewer when the row has fewer cells. Row is below Rows().
-  virtual std::size_t RowCells(std::size_t Row, std::span<TTextView> Cells) const noexcept = 0;
+  // Read is set to the number of units of text read to find them, which is what finding them
+  // again would cost: the row's whole line, for a source that must find where it ends.
+  virtual std::size_t RowCells(std::size_t Row, std::span<TTextView> Cells,
+                               std::size_t& Read) const noexcept = 0;
   // Puts the cells of each row from First to before Last (at most Rows()) into Cells in turn,
   // as RowCells does, and calls Visit.Row for it; rows without cells may be passed over. Rows
   // are read in order, each where the one before it ends, so a long range costs no more than

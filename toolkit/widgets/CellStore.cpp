@@ -4,8 +4,19 @@
 
 #include "toolkit/text/Errors.h"
 
+TCellStore::TCellStore(std::shared_ptr<const TCellSource> Loaded, int FirstRow) noexcept
+    : Source(std::move(Loaded)), SourceRow(FirstRow) {}
+
+TCellStore::TCellStore(const TCellStore& Other)
+    : Source(Other.Source), SourceRow(Other.SourceRow), Written(Other.Written) {}
+
 void TCellStore::RefuseIndex(int Col, int Row) {
   throw EGridError(QStringLiteral("Grid index out of range (%1, %2)").arg(Col).arg(Row));
+}
+
+std::uint64_t TCellStore::NewVersion() noexcept {
+  static std::atomic<std::uint64_t> Last{0};
+  return Last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 const QString* TCellStore::WrittenCell(int Col, int Row) const {
@@ -21,10 +32,20 @@ TTextView TCellStore::LoadedCell(int Col, int Row) const noexcept {
   const auto SourceRowIndex = static_cast<std::size_t>(Row - SourceRow);
   if (SourceCol >= RecentCols) return Source->Cell(SourceCol, SourceRowIndex);
   const std::lock_guard Guard(RecentLock);
+  const auto KeptLong = std::find_if(Long.begin(), Long.end(),
+                                     [Row](const TRecentRow& Kept) { return Kept.Row == Row; });
+  if (KeptLong != Long.end())
+    return SourceCol < KeptLong->Count ? KeptLong->Cells[SourceCol] : TTextView{};
   TRecentRow& Slot = Recent[static_cast<std::size_t>(Row % RecentRows)];
   if (Slot.Row != Row) {
-    Slot.Count = Source->RowCells(SourceRowIndex, Slot.Cells);
+    std::size_t Read = 0;
+    Slot.Count = Source->RowCells(SourceRowIndex, Slot.Cells, Read);
     Slot.Row = Row;
+    Splits.fetch_add(1, std::memory_order_relaxed);
+    if (Read >= LongRowUnits) {
+      Long[NextLong] = Slot;
+      NextLong = (NextLong + 1) % LongRows;
+    }
   }
   return SourceCol < Slot.Count ? Slot.Cells[SourceCol] : TTextView{};
 }
@@ -85,17 +106,19 @@ std::optional<QString> TCellStore::CellUpTo(int Col, int Row, qsizetype Most) co
 void TCellStore::SetCell(int Col, int Row, const QString& Text) {
   if (Col < 0 || Row < 0) RefuseIndex(Col, Row);
   Written.insert_or_assign(Key(Col, Row), Text);
-  ++Changes;
+  Changes = NewVersion();
 }
 
-void TCellStore::Replace(std::unique_ptr<const TCellSource> Loaded, int FirstRow) noexcept {
+void TCellStore::Replace(std::shared_ptr<const TCellSource> Loaded, int FirstRow) noexcept {
   Written.clear();
   {
     const std::lock_guard Guard(RecentLock);
     for (TRecentRow& Slot : Recent)
       Slot.Row = -1;
+    for (TRecentRow& Slot : Long)
+      Slot.Row = -1;
   }
   Source = std::move(Loaded);
   SourceRow = FirstRow;
-  ++Changes;
+  Changes = NewVersion();
 }

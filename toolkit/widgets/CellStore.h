@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,13 @@
 // widget involved. Its const members may be called from several threads at once.
 class TCellStore {
  public:
+  TCellStore() = default;
+  // Every cell empty but Loaded's, whose row 0 is at row FirstRow.
+  TCellStore(std::shared_ptr<const TCellSource> Loaded, int FirstRow) noexcept;
+  // The same cells as Other, sharing its loaded source. Throws std::bad_alloc.
+  TCellStore(const TCellStore& Other);
+  TCellStore& operator=(const TCellStore&) = delete;
+
   // Text of cell (Col, Row). Throws EGridError for a negative index.
   QString Cell(int Col, int Row) const;
   // The text of cell (Col, Row) that its first Units units hold (the units of what holds it,
@@ -47,16 +55,25 @@ class TCellStore {
   std::optional<char16_t> LeftOut() const noexcept {
     return Source ? Source->LeftOut() : std::nullopt;
   }
-  // Stores Text in cell (Col, Row). Throws EGridError for a negative index.
+  // Stores Text in cell (Col, Row). Throws EGridError for a negative index, std::bad_alloc;
+  // nothing changes then.
   void SetCell(int Col, int Row, const QString& Text);
   // Empties every cell, then puts Loaded's cells in place with its row 0 at grid row FirstRow.
-  void Replace(std::unique_ptr<const TCellSource> Loaded, int FirstRow) noexcept;
-  // Changes with every write and every replacement, so that whatever is computed from the
-  // cells can tell whether it still holds.
+  void Replace(std::shared_ptr<const TCellSource> Loaded, int FirstRow) noexcept;
+  // Throws EGridError unless Col and Row are both 0 or more.
+  static void CheckIndex(int Col, int Row) {
+    if (Col < 0 || Row < 0) RefuseIndex(Col, Row);
+  }
+  // Different for every store and after every change of one, so that whatever is computed
+  // from the cells can tell whether it still holds.
   std::uint64_t Version() const noexcept { return Changes; }
+  // How many times a row's cells were looked for in its text for Cell, CellPrefix or CellUpTo:
+  // what reading cells one at a time, as a view does, costs beyond the text itself.
+  std::uint64_t RowsSplit() const noexcept { return Splits.load(std::memory_order_relaxed); }
 
  private:
   [[noreturn]] static void RefuseIndex(int Col, int Row);
+  static std::uint64_t NewVersion() noexcept;
   // The text written by hand in cell (Col, Row), or null. Throws EGridError for a negative
   // index.
   const QString* WrittenCell(int Col, int Row) const;
@@ -73,22 +90,30 @@ class TCellStore {
            static_cast<std::uint32_t>(Row);
   }
 
-  std::unique_ptr<const TCellSource> Source;
+  std::shared_ptr<const TCellSource> Source;
   int SourceRow = 0;
   // The cells of the loaded rows read last. A view reads the same few rows cell by cell at
-  // every paint, and finding a cell of a row means splitting its line up to that cell: kept
-  // here, a row of a line of hundreds of megabytes is split once rather than at every paint.
-  static constexpr int RecentRows = 64;
+  // every paint, and finding a cell of a row means reading its line up to that cell: kept
+  // here, a row is split once rather than at every paint.
   static constexpr std::size_t RecentCols = 32;
   struct TRecentRow {
     int Row = -1;
     std::size_t Count = 0;
     std::array<TTextView, RecentCols> Cells;
   };
+  static constexpr int RecentRows = 64;
+  // Rows whose cells took at least this many units of text to find (a line of megabytes) are
+  // kept apart, so that scrolling through short rows never drops them: finding their cells
+  // again would hold up a key press for as long as reading their whole line takes.
+  static constexpr std::size_t LongRowUnits = std::size_t{1} << 20;
+  static constexpr std::size_t LongRows = 16;
   mutable std::mutex RecentLock;
   mutable std::array<TRecentRow, RecentRows> Recent;
+  mutable std::array<TRecentRow, LongRows> Long;
+  mutable std::size_t NextLong = 0;
+  mutable std::atomic<std::uint64_t> Splits{0};
   std::unordered_map<std::uint64_t, QString> Written;
-  std::uint64_t Changes = 0;
+  std::uint64_t Changes = NewVersion();
 };
 
 template <typename Visitor>
@@ -133,10 +158,11 @@ void TCellStore::ForEachCell(int Cols, int FirstRow, int LastRow, Visitor&& Visi
   std::vector<TTextView> Cells;
   if (Source) Cells.resize(static_cast<std::size_t>(Cols));
   for (int Row = FirstRow; Row < LastRow; ++Row) {
+    std::size_t Read = 0;
     const std::size_t Count =
         Row < SourceRow || Row >= LoadedEnd
             ? 0
-            : Source->RowCells(static_cast<std::size_t>(Row - SourceRow), Cells);
+            : Source->RowCells(static_cast<std::size_t>(Row - SourceRow), Cells, Read);
     for (int Col = 0; Col < Cols; ++Col) {
       const auto Found = Written.find(Key(Col, Row));
       if (Found != Written.end())

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QTextBoundaryFinder>
 
+#include "toolkit/widgets/Guard.h"
+
 namespace {
 
 bool BreaksAfter(QChar Unit) {
@@ -59,22 +61,26 @@ TErrorBox::TErrorBox(const QString& Caption, const QString& Text, QWidget* Owner
   setTextFormat(Qt::PlainText);
 }
 
-void TErrorBox::showEvent(QShowEvent* Event) {
-  // Some desktop styles put icons on dialog buttons; the box's one sign is its stop icon.
-  for (QAbstractButton* Button : buttons())
-    Button->setIcon(QIcon());
-  QMessageBox::showEvent(Event);
-  FitToMessage();
+void TErrorBox::showEvent(QShowEvent* Event) noexcept {
+  Guarded([&] {
+    // Some desktop styles put icons on dialog buttons; the box's one sign is its stop icon.
+    for (QAbstractButton* Button : buttons())
+      Button->setIcon(QIcon());
+    QMessageBox::showEvent(Event);
+    FitToMessage();
+  });
 }
 
 // Qt sizes the box again at every layout request, wrapping any message wider than 500 pixels
 // whatever the screen; the box keeps its own size instead.
-bool TErrorBox::event(QEvent* Event) {
-  if (Event->type() != QEvent::LayoutRequest) return QMessageBox::event(Event);
-  // QMessageBox's own handling of the request is the resizing skipped here.
-  const bool Done = QDialog::event(Event);  // NOLINT(bugprone-parent-virtual-call)
-  if (isVisible()) FitToMessage();
-  return Done;
+bool TErrorBox::event(QEvent* Event) noexcept {
+  return Guarded([&] {
+    if (Event->type() != QEvent::LayoutRequest) return QMessageBox::event(Event);
+    // QMessageBox's own handling of the request is the resizing skipped here.
+    const bool Done = QDialog::event(Event);  // NOLINT(bugprone-parent-virtual-call)
+    if (isVisible()) FitToMessage();
+    return Done;
+  });
 }
 
 // The message gets its own line breaks, up to half the screen wide, and the box is laid out

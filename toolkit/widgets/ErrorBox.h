@@ -15,8 +15,8 @@ class TErrorBox : public QMessageBox {
   TErrorBox(const QString& Caption, const QString& Text, QWidget* Owner);
 
  protected:
-  void showEvent(QShowEvent* Event) override;
-  bool event(QEvent* Event) override;
+  void showEvent(QShowEvent* Event) noexcept override;
+  bool event(QEvent* Event) noexcept override;
 
  private:
   void FitToMessage();

@@ -1,17 +1,13 @@
 #pragma once
 
-#include <exception>
 #include <functional>
 #include <utility>
 
-// Hands an exception that left an event handler to the application's standard report. Never
-// throws.
-void ReportHandlerException(const std::exception_ptr& Error) noexcept;
+#include "toolkit/widgets/Guard.h"
 
 // The one handler a component calls for one of its events, bound by whoever builds the window.
-// The component calls it from its own code, and whatever the handler throws is reported right
-// there: an exception must never unwind through Qt's frames, which are built without exception
-// support.
+// The component calls it from its own code, and whatever the handler throws goes to the
+// application's standard report (Guarded): it never unwinds through Qt's frames.
 template <typename... TArgs>
 class TEventHandler {
  public:
@@ -30,12 +26,7 @@ class TEventHandler {
 
   // Calls the bound handler, if any, and reports whatever it throws. Never throws.
   void operator()(TArgs... Args) const noexcept {
-    if (!Bound) return;
-    try {
-      Bound(Args...);
-    } catch (...) {
-      ReportHandlerException(std::current_exception());
-    }
+    if (Bound) Guarded([&] { Bound(Args...); });
   }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QThread>
 #include <utility>
 
 #include "toolkit/text/Errors.h"
@@ -12,39 +13,55 @@ namespace {
 // Qt is handed no arguments; it still wants a program name.
 std::array<char, 1> NoName{};
 
+// Deliveries of events under way on this thread, one inside another.
+thread_local int Deliveries = 0;
+
 }  // namespace
 
-// Qt's application object. The toolkit calls every event handler of the program's own inside a
-// try; notify catches only what leaves some other code, so that the program goes on running.
+// Qt's application object. The toolkit runs all of its own code that Qt calls inside a guard
+// (Guard.h); notify catches only what leaves some other code, so that the program goes on
+// running.
 class TEventLoop::TQtApplication final : public QApplication {
  public:
-  TQtApplication(int& ArgCount, char** ArgValues, TLastResort LastResort)
-      : QApplication(ArgCount, ArgValues), LastResort(std::move(LastResort)) {}
+  TQtApplication(int& ArgCount, char** ArgValues, TLastResort LastResort, TAfterEvent AfterEvent)
+      : QApplication(ArgCount, ArgValues),
+        LastResort(std::move(LastResort)),
+        AfterEvent(std::move(AfterEvent)) {}
 
   bool notify(QObject* Receiver, QEvent* Event) override {
+    bool Done = false;
     std::exception_ptr Error;
+    ++Deliveries;
     try {
-      return QApplication::notify(Receiver, Event);
+      Done = QApplication::notify(Receiver, Event);
     } catch (...) {
       Error = std::current_exception();
     }
-    if (LastResort) LastResort(Error);
-    return false;
+    --Deliveries;
+    if (Error && LastResort) LastResort(Error);
+    if (Deliveries == 0 && AfterEvent && QThread::currentThread() == thread()) AfterEvent();
+    return Done;
   }
 
  private:
   TLastResort LastResort;
+  TAfterEvent AfterEvent;
 };
+
+bool TEventLoop::Delivering() noexcept {
+  return Deliveries > 0;
+}
 
 TEventLoop::TEventLoop() : ArgValues{NoName.data(), nullptr} {}
 
 TEventLoop::~TEventLoop() = default;
 
-void TEventLoop::Start(TLastResort LastResort) {
+void TEventLoop::Start(TLastResort LastResort, TAfterEvent AfterEvent) {
   if (QCoreApplication::instance())
     throw EToolkitError(QStringLiteral("The toolkit has been started already"));
   FilterQtMessages();
-  Qt = std::make_unique<TQtApplication>(ArgCount, ArgValues.data(), std::move(LastResort));
+  Qt = std::make_unique<TQtApplication>(ArgCount, ArgValues.data(), std::move(LastResort),
+                                        std::move(AfterEvent));
   // The program's main icon resource, as the executable provides it.
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
 }

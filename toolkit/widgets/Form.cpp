@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include "toolkit/text/Errors.h"
+#include "toolkit/widgets/Guard.h"
 
 TForm::TForm(QWidget* Owner) : QWidget(Owner, Qt::Window) {
   SetColor(QPalette::Button);
@@ -24,15 +25,17 @@ QSize FittedClientSize(const QSize& Designed, const QRect& Available, const QMar
   return Available.size().shrunkBy(Frame).expandedTo(QSize(0, 0));
 }
 
-void TForm::showEvent(QShowEvent* Event) {
-  if (!Shown && !Event->spontaneous()) FitToScreen();
-  QWidget::showEvent(Event);
-  // Qt focuses the first control only when the window is activated, which does not happen
-  // without a window manager; a form has its focus ready from the start either way.
-  if (!Shown && !Event->spontaneous()) {
-    Shown = true;
-    if (!focusWidget()) focusNextChild();
-  }
+void TForm::showEvent(QShowEvent* Event) noexcept {
+  Guarded([&] {
+    if (!Shown && !Event->spontaneous()) FitToScreen();
+    QWidget::showEvent(Event);
+    // Qt focuses the first control only when the window is activated, which does not happen
+    // without a window manager; a form has its focus ready from the start either way.
+    if (!Shown && !Event->spontaneous()) {
+      Shown = true;
+      if (!focusWidget()) focusNextChild();
+    }
+  });
 }
 
 // Sizes are in the display's scaled pixels, so that a scale that makes the designed window

@@ -31,7 +31,7 @@ class TForm : public QWidget {
   void SetFontHeight(int Pixels);
 
  protected:
-  void showEvent(QShowEvent* Event) override;
+  void showEvent(QShowEvent* Event) noexcept override;
 
  private:
   void FitToScreen();

@@ -5,12 +5,14 @@
 #include "toolkit/widgets/Canvas.h"
 #include "toolkit/widgets/CellStore.h"
 #include "toolkit/widgets/GridView.h"
+#include "toolkit/widgets/Guard.h"
 
 TGridModel::TGridModel(TCellStore& Cells, QObject* Parent)
-    : QAbstractTableModel(Parent), Store(Cells) {}
+    : QAbstractTableModel(Parent), Store(&Cells) {}
 
-void TGridModel::Publish(const TGridShape& Shape) {
+void TGridModel::Publish(const TGridShape& Shape, TCellStore& Cells) {
   beginResetModel();
+  Store = &Cells;
   HeaderRow = Shape.HeaderRow ? 1 : 0;
   HeaderCol = Shape.HeaderCol ? 1 : 0;
   Rows = Shape.Rows - HeaderRow;
@@ -52,14 +54,14 @@ void TGridModel::MoveWindow(int NewFirst) {
 }
 
 std::optional<QString> TGridModel::BodyTextToCopy(int Row, int Col) const {
-  return Store.CellUpTo(Col + HeaderCol, Row + HeaderRow, TGridView::CopyTextLimit);
+  return Store->CellUpTo(Col + HeaderCol, Row + HeaderRow, TGridView::CopyTextLimit);
 }
 
-int TGridModel::rowCount(const QModelIndex& Parent) const {
+int TGridModel::rowCount(const QModelIndex& Parent) const noexcept {
   return Parent.isValid() ? 0 : Window;
 }
 
-int TGridModel::columnCount(const QModelIndex& Parent) const {
+int TGridModel::columnCount(const QModelIndex& Parent) const noexcept {
   return Parent.isValid() ? 0 : Cols;
 }
 
@@ -67,14 +69,18 @@ bool TGridModel::IsCell(const QModelIndex& Index) const {
   return checkIndex(Index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid);
 }
 
-QVariant TGridModel::data(const QModelIndex& Index, int Role) const {
+QVariant TGridModel::data(const QModelIndex& Index, int Role) const noexcept {
+  return Guarded([&] { return CellData(Index, Role); });
+}
+
+QVariant TGridModel::CellData(const QModelIndex& Index, int Role) const {
   if (!IsCell(Index)) return {};
   const int Col = Index.column() + HeaderCol, Row = GridRow(Index.row());
   switch (Role) {
     case Qt::DisplayRole:
-      return Store.CellPrefix(Col, Row, TCanvas::ShownUnits);
+      return Store->CellPrefix(Col, Row, TCanvas::ShownUnits);
     case Qt::EditRole:
-      return Store.Cell(Col, Row);
+      return Store->Cell(Col, Row);
     case TGridView::CopyTextRole:
       if (std::optional<QString> Text = BodyTextToCopy(Index.row() + First, Index.column()))
         return *Text;
@@ -84,23 +90,36 @@ QVariant TGridModel::data(const QModelIndex& Index, int Role) const {
   }
 }
 
-bool TGridModel::setData(const QModelIndex& Index, const QVariant& Value, int Role) {
-  if (Role != Qt::EditRole || !Editable || !IsCell(Index)) return false;
-  Store.SetCell(Index.column() + HeaderCol, GridRow(Index.row()), Value.toString());
-  emit dataChanged(Index, Index, {Qt::DisplayRole, Qt::EditRole});
-  return true;
+bool TGridModel::setData(const QModelIndex& Index, const QVariant& Value, int Role) noexcept {
+  return Guarded([&] {
+    if (Role != Qt::EditRole || !Editable || !IsCell(Index)) return false;
+    Store->SetCell(Index.column() + HeaderCol, GridRow(Index.row()), Value.toString());
+    emit dataChanged(Index, Index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+  });
 }
 
-QVariant TGridModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
+QVariant TGridModel::headerData(int Section, Qt::Orientation Orientation, int Role) const noexcept {
   if (Role != Qt::DisplayRole || Section < 0) return {};
-  if (Orientation == Qt::Horizontal)
-    return Section < Cols && HeaderRow ? Store.Cell(Section + HeaderCol, 0) : QVariant();
-  return Section < Window && HeaderCol ? Store.Cell(0, GridRow(Section)) : QVariant();
+  return Guarded([&] { return HeaderText(Section, Orientation); });
 }
 
-Qt::ItemFlags TGridModel::flags(const QModelIndex& Index) const {
-  if (!IsCell(Index)) return Qt::NoItemFlags;
-  Qt::ItemFlags Flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (Editable) Flags |= Qt::ItemIsEditable;
-  return Flags;
+// A header cell shows as much of its text as any cell does.
+QVariant TGridModel::HeaderText(int Section, Qt::Orientation Orientation) const {
+  if (Orientation == Qt::Horizontal)
+    return Section < Cols && HeaderRow
+               ? Store->CellPrefix(Section + HeaderCol, 0, TCanvas::ShownUnits)
+               : QVariant();
+  return Section < Window && HeaderCol ? Store->CellPrefix(0, GridRow(Section), TCanvas::ShownUnits)
+                                       : QVariant();
+}
+
+Qt::ItemFlags TGridModel::flags(const QModelIndex& Index) const noexcept {
+  return Guarded([&] {
+    Qt::ItemFlags Flags = Qt::NoItemFlags;
+    if (!IsCell(Index)) return Flags;
+    Flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (Editable) Flags |= Qt::ItemIsEditable;
+    return Flags;
+  });
 }

@@ -15,8 +15,10 @@ struct TGridShape {
 
 // Presents a grid's cells, as far as its shape shows them, to its view: as much of each cell's
 // text as a cell shows (TCanvas::ShownUnits), and for copying, the whole text up to the view's
-// copy limit. It keeps its own copy of the shape, taken at each reset, so that what it reports
-// never changes behind the view's back while the grid is being updated.
+// copy limit. It keeps its own copy of the shape and the cells it shows, taken at each reset,
+// so that what it reports never changes behind the view's back while the grid is being
+// changed. Qt calls its overrides, which never throw: a cell whose text cannot be had shows
+// as empty, and the failure goes to the application's report.
 //
 // Qt's views keep a record of several bytes for every row they hold, more than a short line of
 // text takes, and take time to set up for each. A grid of more rows than its row window
@@ -24,11 +26,12 @@ struct TGridShape {
 // the grid's body row WindowFirst() + R, below the header.
 class TGridModel : public QAbstractTableModel {
  public:
-  // Presents Cells, which must outlive the model, as no cells at all until the first Publish.
+  // Presents Cells, which must live until the next Publish, as no cells at all until then.
   TGridModel(TCellStore& Cells, QObject* Parent);
 
-  // Takes Shape as what is shown, with the window at the top: one model reset.
-  void Publish(const TGridShape& Shape);
+  // Takes Shape of Cells, which must live until the next Publish, as what is shown, with the
+  // window at the top: one model reset.
+  void Publish(const TGridShape& Shape, TCellStore& Cells);
   // Whether the view may edit the cells.
   void SetEditable(bool On) noexcept { Editable = On; }
   // Tells the view that the text of grid cell (Col, Row) changed, wherever it shows it.
@@ -52,17 +55,19 @@ class TGridModel : public QAbstractTableModel {
   // and selected ones stay on their cells while those stay within the window.
   void MoveWindow(int NewFirst);
 
-  int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
-  int columnCount(const QModelIndex& Parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex& Index, int Role) const override;
-  bool setData(const QModelIndex& Index, const QVariant& Value, int Role) override;
-  QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override;
-  Qt::ItemFlags flags(const QModelIndex& Index) const override;
+  int rowCount(const QModelIndex& Parent = QModelIndex()) const noexcept override;
+  int columnCount(const QModelIndex& Parent = QModelIndex()) const noexcept override;
+  QVariant data(const QModelIndex& Index, int Role) const noexcept override;
+  bool setData(const QModelIndex& Index, const QVariant& Value, int Role) noexcept override;
+  QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const noexcept override;
+  Qt::ItemFlags flags(const QModelIndex& Index) const noexcept override;
 
  private:
   bool IsCell(const QModelIndex& Index) const;
+  QVariant CellData(const QModelIndex& Index, int Role) const;
+  QVariant HeaderText(int Section, Qt::Orientation Orientation) const;
 
-  TCellStore& Store;
+  TCellStore* Store;
   int Rows = 0, Cols = 0, HeaderRow = 0, HeaderCol = 0, First = 0, Window = 0;
   bool Editable = false;
 };

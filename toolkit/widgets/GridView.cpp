@@ -8,9 +8,14 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
+#include "toolkit/widgets/Guard.h"
+
 namespace {
+
+std::atomic<std::uint64_t> Drawn{0};
 
 // Rect less what lies left or right of a viewport Width wide, with a few pixels to spare so
 // that no border drawn at a cut edge shows. Styles draw some parts through an image of the
@@ -26,9 +31,11 @@ class TGridHeader final : public QHeaderView {
   using QHeaderView::QHeaderView;
 
  protected:
-  void paintSection(QPainter* Painter, const QRect& Rect, int Section) const override {
-    const QRect Shown = InSight(Rect, viewport()->width());
-    if (!Shown.isEmpty()) QHeaderView::paintSection(Painter, Shown, Section);
+  void paintSection(QPainter* Painter, const QRect& Rect, int Section) const noexcept override {
+    Guarded([&] {
+      const QRect Shown = InSight(Rect, viewport()->width());
+      if (!Shown.isEmpty()) QHeaderView::paintSection(Painter, Shown, Section);
+    });
   }
 };
 
@@ -43,24 +50,31 @@ class TCellDelegate final : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
 
   void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
-             const QModelIndex& Index) const override {
-    QStyleOptionViewItem Shown = Option;
-    if (const auto* View = qobject_cast<const QAbstractItemView*>(Option.widget))
-      Shown.rect = InSight(Option.rect, View->viewport()->width());
-    if (!Shown.rect.isEmpty()) QStyledItemDelegate::paint(Painter, Shown, Index);
+             const QModelIndex& Index) const noexcept override {
+    Guarded([&] {
+      QStyleOptionViewItem Shown = Option;
+      if (const auto* View = qobject_cast<const QAbstractItemView*>(Option.widget))
+        Shown.rect = InSight(Option.rect, View->viewport()->width());
+      if (!Shown.rect.isEmpty()) QStyledItemDelegate::paint(Painter, Shown, Index);
+    });
   }
 
  protected:
-  void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override {
-    QStyledItemDelegate::initStyleOption(Option, Index);
-    constexpr qsizetype Marks = 64;
-    const auto* View = qobject_cast<const QAbstractItemView*>(Option->widget);
-    const int Seen =
-        View ? std::min(Option->rect.width(), View->viewport()->width()) : Option->rect.width();
-    const qsizetype Keep = qsizetype{std::max(Seen, 0)} + Marks;
-    if (Option->text.size() <= Keep) return;
-    const bool SplitsPair = Option->text[Keep - 1].isHighSurrogate();
-    Option->text.truncate(SplitsPair ? Keep - 1 : Keep);
+  void initStyleOption(QStyleOptionViewItem* Option,
+                       const QModelIndex& Index) const noexcept override {
+    Guarded([&] {
+      QStyledItemDelegate::initStyleOption(Option, Index);
+      constexpr qsizetype Marks = 64;
+      const auto* View = qobject_cast<const QAbstractItemView*>(Option->widget);
+      const int Seen =
+          View ? std::min(Option->rect.width(), View->viewport()->width()) : Option->rect.width();
+      const qsizetype Keep = qsizetype{std::max(Seen, 0)} + Marks;
+      if (Option->text.size() > Keep) {
+        const bool SplitsPair = Option->text[Keep - 1].isHighSurrogate();
+        Option->text.truncate(SplitsPair ? Keep - 1 : Keep);
+      }
+      Drawn.fetch_add(static_cast<std::uint64_t>(Option->text.size()), std::memory_order_relaxed);
+    });
   }
 };
 
@@ -130,35 +144,49 @@ std::optional<QString> TGridView::RangeText(
 
 void TGridView::Copy(const std::optional<QString>& Text) {
   if (!Text)
-    QApplication::beep();
+    Beep();
   else if (!Text->isEmpty())  // nothing to copy in a grid without cells
     QGuiApplication::clipboard()->setText(*Text);
 }
 
-void TGridView::keyPressEvent(QKeyEvent* Event) {
-  if (Event == QKeySequence::Copy) {
-    Event->accept();
-    Copy(SelectionText());
-    return;
-  }
-  QTableView::keyPressEvent(Event);
-  emit KeyHandled();
+std::uint64_t TGridView::UnitsDrawn() noexcept {
+  return Drawn.load(std::memory_order_relaxed);
 }
 
-void TGridView::keyboardSearch(const QString&) {}
+void TGridView::keyPressEvent(QKeyEvent* Event) noexcept {
+  if (Event == QKeySequence::Copy) {
+    Event->accept();
+    GuardedCommand([&] { Copy(SelectionText()); });
+    return;
+  }
+  Guarded([&] {
+    QTableView::keyPressEvent(Event);
+    emit KeyHandled();
+  });
+}
 
-void TGridView::currentChanged(const QModelIndex& Current, const QModelIndex& Previous) {
-  QTableView::currentChanged(Current, Previous);
-  // Qt makes a cell current without selecting it when the view first gets the focus; a grid
-  // marks its current cell the same way from the start.
-  if (Current.isValid() && selectionModel() && !selectionModel()->hasSelection())
-    selectionModel()->select(Current, QItemSelectionModel::ClearAndSelect);
+void TGridView::keyboardSearch(const QString&) noexcept {}
+
+void TGridView::currentChanged(const QModelIndex& Current, const QModelIndex& Previous) noexcept {
+  Guarded([&] {
+    QTableView::currentChanged(Current, Previous);
+    // Qt makes a cell current without selecting it when the view first gets the focus; a grid
+    // marks its current cell the same way from the start.
+    if (Current.isValid() && selectionModel() && !selectionModel()->hasSelection())
+      selectionModel()->select(Current, QItemSelectionModel::ClearAndSelect);
+  });
 }
 
 // Qt's table tells accessibility tools of a selection's first cell by listing every selected
 // cell first: seconds for a million rows, on every desktop where such a tool listens. The first
 // cell of a selection is the top left one of its first range.
-void TGridView::selectionChanged(const QItemSelection& Selected, const QItemSelection& Deselected) {
+void TGridView::selectionChanged(const QItemSelection& Selected,
+                                 const QItemSelection& Deselected) noexcept {
+  Guarded([&] { AnnounceSelection(Selected, Deselected); });
+}
+
+void TGridView::AnnounceSelection(const QItemSelection& Selected,
+                                  const QItemSelection& Deselected) {
   if (QAccessible::isActive()) {
     const auto Announce = [this](const QItemSelection& Ranges, QAccessible::Event Kind) {
       if (Ranges.isEmpty() || !Ranges.front().isValid()) return;
@@ -178,35 +206,43 @@ void TGridView::selectionChanged(const QItemSelection& Selected, const QItemSele
   QAbstractItemView::selectionChanged(Selected, Deselected);
 }
 
-QModelIndex TGridView::moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers) {
-  const bool Ctrl = Modifiers.testFlag(Qt::ControlModifier);
-  const bool Extending = Modifiers.testFlag(Qt::ShiftModifier) && Action != MoveNext &&
-                         Action != MovePrevious && selectionMode() == ContiguousSelection;
-  emit CursorAboutToMove(Action == MoveHome && Ctrl, Action == MoveEnd && Ctrl, Extending);
-  return QTableView::moveCursor(Action, Modifiers);
+QModelIndex TGridView::moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers) noexcept {
+  return Guarded([&] {
+    const bool Ctrl = Modifiers.testFlag(Qt::ControlModifier);
+    const bool Extending = Modifiers.testFlag(Qt::ShiftModifier) && Action != MoveNext &&
+                           Action != MovePrevious && selectionMode() == ContiguousSelection;
+    emit CursorAboutToMove(Action == MoveHome && Ctrl, Action == MoveEnd && Ctrl, Extending);
+    return QTableView::moveCursor(Action, Modifiers);
+  });
 }
 
 // Qt takes Ctrl with a move key to move without selecting, also with Shift; in a grid Shift
 // selects from the anchor with every move, to the first and the last cell too.
-QItemSelectionModel::SelectionFlags TGridView::selectionCommand(const QModelIndex& Index,
-                                                                const QEvent* Event) const {
-  if (Event && Event->type() == QEvent::KeyPress && selectionMode() == ContiguousSelection) {
-    const auto* Key = static_cast<const QKeyEvent*>(Event);
-    if ((Key->key() == Qt::Key_Home || Key->key() == Qt::Key_End) &&
-        Key->modifiers().testFlags(Qt::ShiftModifier | Qt::ControlModifier))
-      return QItemSelectionModel::SelectCurrent;
-  }
-  return QTableView::selectionCommand(Index, Event);
+QItemSelectionModel::SelectionFlags TGridView::selectionCommand(
+    const QModelIndex& Index, const QEvent* Event) const noexcept {
+  return Guarded([&] {
+    if (Event && Event->type() == QEvent::KeyPress && selectionMode() == ContiguousSelection) {
+      const auto* Key = static_cast<const QKeyEvent*>(Event);
+      if ((Key->key() == Qt::Key_Home || Key->key() == Qt::Key_End) &&
+          Key->modifiers().testFlags(Qt::ShiftModifier | Qt::ControlModifier))
+        return QItemSelectionModel::SelectionFlags(QItemSelectionModel::SelectCurrent);
+    }
+    return QTableView::selectionCommand(Index, Event);
+  });
 }
 
-void TGridView::scrollContentsBy(int Dx, int Dy) {
-  QTableView::scrollContentsBy(Dx, Dy);
-  AlignFirstSections();
+void TGridView::scrollContentsBy(int Dx, int Dy) noexcept {
+  Guarded([&] {
+    QTableView::scrollContentsBy(Dx, Dy);
+    AlignFirstSections();
+  });
 }
 
-void TGridView::updateGeometries() {
-  QTableView::updateGeometries();
-  AlignFirstSections();
+void TGridView::updateGeometries() noexcept {
+  Guarded([&] {
+    QTableView::updateGeometries();
+    AlignFirstSections();
+  });
 }
 
 namespace {

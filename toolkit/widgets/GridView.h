@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QTableView>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
 // The view that draws a string grid and takes its keys and clicks. It behaves as a grid of
 // cells rather than a list: headers are not selectors, keys do not search, the current cell is
-// always shown selected, rows and columns scroll whole, and copying takes the whole selected range.
+// always shown selected, rows and columns scroll whole, and copying takes the whole selected
+// range. Its overrides never throw (Guarded).
 class TGridView : public QTableView {
   Q_OBJECT
 
@@ -34,6 +36,9 @@ class TGridView : public QTableView {
       const std::function<std::optional<QString>(int Row, int Col)>& Cell);
   // Puts Text on the clipboard; beeps instead when there is none, for a range past the limits.
   static void Copy(const std::optional<QString>& Text);
+  // How many units of cell text the view has handed to Qt's drawing, for tests of what drawing
+  // costs: no more than what can be seen of each cell.
+  static std::uint64_t UnitsDrawn() noexcept;
 
  signals:
   // The border at the right of column Section of the top header was double-clicked.
@@ -45,16 +50,18 @@ class TGridView : public QTableView {
   void KeyHandled();
 
  protected:
-  void keyPressEvent(QKeyEvent* Event) override;
-  void keyboardSearch(const QString& Search) override;
-  QModelIndex moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers) override;
+  void keyPressEvent(QKeyEvent* Event) noexcept override;
+  void keyboardSearch(const QString& Search) noexcept override;
+  QModelIndex moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers) noexcept override;
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& Index,
-                                                       const QEvent* Event) const override;
-  void currentChanged(const QModelIndex& Current, const QModelIndex& Previous) override;
-  void selectionChanged(const QItemSelection& Selected, const QItemSelection& Deselected) override;
-  void scrollContentsBy(int Dx, int Dy) override;
-  void updateGeometries() override;
+                                                       const QEvent* Event) const noexcept override;
+  void currentChanged(const QModelIndex& Current, const QModelIndex& Previous) noexcept override;
+  void selectionChanged(const QItemSelection& Selected,
+                        const QItemSelection& Deselected) noexcept override;
+  void scrollContentsBy(int Dx, int Dy) noexcept override;
+  void updateGeometries() noexcept override;
 
  private:
+  void AnnounceSelection(const QItemSelection& Selected, const QItemSelection& Deselected);
   void AlignFirstSections();
 };

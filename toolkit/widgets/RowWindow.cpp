@@ -9,21 +9,27 @@
 
 #include "toolkit/widgets/GridModel.h"
 #include "toolkit/widgets/GridView.h"
+#include "toolkit/widgets/Guard.h"
 
 TRowWindow::TRowWindow(TGridModel& Model, TGridView& View, QWidget& Owner)
     : Model(Model), View(View), RowBar(new QScrollBar(Qt::Vertical, &Owner)) {
   RowBar->hide();
+  // Qt calls these from its own frames: what they throw is reported there (Guarded).
   QScrollBar* Inner = View.verticalScrollBar();
-  connect(Inner, &QScrollBar::valueChanged, this, [this](int) { ViewScrolled(); });
-  connect(Inner, &QScrollBar::rangeChanged, this, [this](int, int) { ViewScrolled(); });
-  connect(RowBar, &QScrollBar::valueChanged, this, [this](int Value) { BarMoved(Value); });
+  connect(Inner, &QScrollBar::valueChanged, this,
+          [this](int) noexcept { Guarded([&] { ViewScrolled(); }); });
+  connect(Inner, &QScrollBar::rangeChanged, this,
+          [this](int, int) noexcept { Guarded([&] { ViewScrolled(); }); });
+  connect(RowBar, &QScrollBar::valueChanged, this,
+          [this](int Value) noexcept { Guarded([&] { BarMoved(Value); }); });
   connect(&View, &TGridView::CursorAboutToMove, this,
-          [this](bool ToFirstRow, bool ToLastRow, bool Extending) {
-            CursorAboutToMove(ToFirstRow, ToLastRow, Extending);
+          [this](bool ToFirstRow, bool ToLastRow, bool Extending) noexcept {
+            Guarded([&] { CursorAboutToMove(ToFirstRow, ToLastRow, Extending); });
           });
-  connect(&View, &TGridView::KeyHandled, this, [this] { KeyHandled(); });
+  connect(&View, &TGridView::KeyHandled, this,
+          [this]() noexcept { Guarded([&] { KeyHandled(); }); });
   // A selection the user makes in the view is the whole of it again.
-  connect(View.selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+  connect(View.selectionModel(), &QItemSelectionModel::selectionChanged, this, [this]() noexcept {
     if (Selecting) return;
     Whole.reset();
     WholeAnchor.reset();
@@ -127,20 +133,24 @@ void TRowWindow::KeyHandled() {
 }
 
 // Select All takes every row, and copying the whole range, not only the window's part of it.
-bool TRowWindow::eventFilter(QObject* Watched, QEvent* Event) {
+bool TRowWindow::eventFilter(QObject* Watched, QEvent* Event) noexcept {
   if (Watched != &View || Event->type() != QEvent::KeyPress || !Windowed()) return false;
   auto* Key = static_cast<QKeyEvent*>(Event);
   if (Key == QKeySequence::SelectAll &&
       View.selectionMode() == QAbstractItemView::ContiguousSelection && Model.columnCount() > 0) {
-    Whole = TRange{0, 0, Model.BodyRows() - 1, Model.columnCount() - 1};
-    WholeAnchor = Current();
-    Select(Whole);
+    Guarded([&] {
+      Whole = TRange{0, 0, Model.BodyRows() - 1, Model.columnCount() - 1};
+      WholeAnchor = Current();
+      Select(Whole);
+    });
     return true;
   }
   if (Key == QKeySequence::Copy && Whole) {
-    TGridView::Copy(
-        TGridView::RangeText(Whole->Top, Whole->Left, Whole->Bottom, Whole->Right,
-                             [this](int Row, int Col) { return Model.BodyTextToCopy(Row, Col); }));
+    GuardedCommand([&] {
+      TGridView::Copy(TGridView::RangeText(
+          Whole->Top, Whole->Left, Whole->Bottom, Whole->Right,
+          [this](int Row, int Col) { return Model.BodyTextToCopy(Row, Col); }));
+    });
     return true;
   }
   return false;

@@ -27,7 +27,7 @@ class TRowWindow : public QObject {
   void Published();
 
  protected:
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) noexcept override;
 
  private:
   // Cells as body rows and columns, both ends included.

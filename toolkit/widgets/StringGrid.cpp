@@ -27,8 +27,8 @@ void EnsureRoom(std::size_t Bytes) {
 
 TStringGrid::TStringGrid(QWidget* Parent)
     : QWidget(Parent),
-      Widths(static_cast<std::size_t>(Cols), DefaultWidth),
-      Model(new TGridModel(Store, this)),
+      Shown{5, 5, 1, 1, std::vector<int>(5, DefaultWidth), std::make_shared<TCellStore>()},
+      Model(new TGridModel(*Shown.Cells, this)),
       Table(new TGridView(this)) {
   Table->setModel(Model);
   // A header asks, at each repaint after the selection changed, whether each of its sections
@@ -57,10 +57,11 @@ TStringGrid::TStringGrid(QWidget* Parent)
   Side->setSectionResizeMode(QHeaderView::Fixed);
   Side->setHighlightSections(false);
   Side->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  connect(Top, &QHeaderView::sectionResized, this,
-          [this](int Section, int, int NewSize) { ColumnResizedByUser(Section, NewSize); });
+  connect(Top, &QHeaderView::sectionResized, this, [this](int Section, int, int NewSize) noexcept {
+    ColumnResizedByUser(Section, NewSize);
+  });
   connect(Table, &TGridView::ColumnBorderDoubleClicked, this,
-          [this](int Section) { ColumnBorderDoubleClicked(Section); });
+          [this](int Section) noexcept { ColumnBorderDoubleClicked(Section); });
   RowScroll = std::make_unique<TRowWindow>(*Model, *Table, *this);
   auto* Layout = new QHBoxLayout(this);
   Layout->setContentsMargins(0, 0, 0, 0);
@@ -76,66 +77,80 @@ TStringGrid::TStringGrid(QWidget* Parent)
   LayoutChanged();
 }
 
-TStringGrid::~TStringGrid() = default;
+// The view reads the cells until it is gone, and would outlive them as a child of the widget:
+// it goes first, taking its headers and whatever it still has to ask the model with it.
+TStringGrid::~TStringGrid() {
+  RowScroll.reset();
+  delete Table;
+}
 
 void TStringGrid::SetColCount(int Value) {
   if (Value < 1)
     throw EGridError(QStringLiteral("Column count must be at least 1 (%1)").arg(Value));
-  if (Value == Cols) return;
-  Widths.resize(static_cast<std::size_t>(Value), DefaultWidth);
-  Cols = Value;
-  if (FixedColCount >= Cols) FixedColCount = Cols - 1;
+  TContent& Content = Now();
+  if (Value == Content.Cols) return;
+  Content.Widths.resize(static_cast<std::size_t>(Value), DefaultWidth);
+  Content.Cols = Value;
+  if (Content.FixedCols >= Value) Content.FixedCols = Value - 1;
   LayoutChanged();
 }
 
 void TStringGrid::SetRowCount(int Value) {
   if (Value < 1) throw EGridError(QStringLiteral("Row count must be at least 1 (%1)").arg(Value));
-  if (Value == Rows) return;
-  // Qt's header view keeps a record of 8 bytes for every row and cannot survive running out of
-  // memory for them, which happens later, when the view takes the new count. Asking for the
-  // room now turns that into an error that changes nothing.
-  if (Value > Rows) {
-    constexpr std::size_t HeaderBytesPerRow = 16;  // the record, with room for Qt's growth
-    EnsureRoom(static_cast<std::size_t>(Value) * HeaderBytesPerRow);
-  }
-  Rows = Value;
-  if (FixedRowCount >= Rows) FixedRowCount = Rows - 1;
+  TContent& Content = Now();
+  if (Value == Content.Rows) return;
+  if (!Pending) EnsureViewRoom(Value, RowWindowLimit);
+  Content.Rows = Value;
+  if (Content.FixedRows >= Value) Content.FixedRows = Value - 1;
   LayoutChanged();
 }
 
+// Qt's views keep a record of 8 bytes for every row they hold and cannot survive running out of
+// memory for them, which happens when the view takes the new rows. Asking for the room first
+// turns that into an error that changes nothing. The view holds at most a window of rows.
+void TStringGrid::EnsureViewRoom(int Rows, int Window) {
+  constexpr std::size_t BytesPerRow = 16;  // the record, with room for Qt's growth
+  EnsureRoom(static_cast<std::size_t>(std::min(Rows, Window)) * BytesPerRow);
+}
+
 void TStringGrid::SetFixedCols(int Value) {
-  if (Value < 0 || Value >= Cols)
+  TContent& Content = Now();
+  if (Value < 0 || Value >= Content.Cols)
     throw EGridError(
         QStringLiteral("Fixed column count must be less than column count (%1)").arg(Value));
-  if (Value == FixedColCount) return;
-  FixedColCount = Value;
+  if (Value == Content.FixedCols) return;
+  Content.FixedCols = Value;
   LayoutChanged();
 }
 
 void TStringGrid::SetFixedRows(int Value) {
-  if (Value < 0 || Value >= Rows)
+  TContent& Content = Now();
+  if (Value < 0 || Value >= Content.Rows)
     throw EGridError(QStringLiteral("Fixed row count must be less than row count (%1)").arg(Value));
-  if (Value == FixedRowCount) return;
-  FixedRowCount = Value;
+  if (Value == Content.FixedRows) return;
+  Content.FixedRows = Value;
   LayoutChanged();
 }
 
-void TStringGrid::SetCells(int Col, int Row, const QString& Text) {
-  Store.SetCell(Col, Row, Text);
-  if (UpdateDepth > 0) {
-    Stale = true;
-    return;
-  }
-  Model->CellChanged(Col, Row);
+TCellStore& TStringGrid::CellsToWrite() {
+  std::shared_ptr<TCellStore>& Cells = Now().Cells;
+  if (Cells.use_count() > 1) Cells = std::make_shared<TCellStore>(*Cells);
+  return *Cells;
 }
 
-void TStringGrid::ReplaceCells(std::unique_ptr<const TCellSource> Loaded, int FirstRow) noexcept {
-  Store.Replace(std::move(Loaded), FirstRow);
+void TStringGrid::SetCells(int Col, int Row, const QString& Text) {
+  TCellStore::CheckIndex(Col, Row);
+  CellsToWrite().SetCell(Col, Row, Text);
+  if (!Pending) Model->CellChanged(Col, Row);
+}
+
+void TStringGrid::ReplaceCells(std::shared_ptr<const TCellSource> Loaded, int FirstRow) {
+  Now().Cells = std::make_shared<TCellStore>(std::move(Loaded), FirstRow);
   LayoutChanged();
 }
 
 void TStringGrid::CheckColumn(int Col) const {
-  if (Col < 0 || Col >= Cols)
+  if (Col < 0 || Col >= Now().Cols)
     throw EGridError(QStringLiteral("Grid index out of range (%1)").arg(Col));
 }
 
@@ -146,14 +161,14 @@ void TStringGrid::CheckWidth(int Width) {
 
 int TStringGrid::ColWidths(int Col) const {
   CheckColumn(Col);
-  return Widths[static_cast<std::size_t>(Col)];
+  return Now().Widths[static_cast<std::size_t>(Col)];
 }
 
 int TStringGrid::WidestText(int Col) const {
   CheckColumn(Col);
   if (WidestFrom != MeasuredNow()) {
     const TStageScope Stage(TStage::Fit);
-    Widest = WidestPerColumn(Store, Cols, Rows, TextCanvas);
+    Widest = WidestPerColumn(*Now().Cells, Now().Cols, Now().Rows, TextCanvas);
     WidestFrom = MeasuredNow();
   }
   return Widest[static_cast<std::size_t>(Col)];
@@ -162,18 +177,15 @@ int TStringGrid::WidestText(int Col) const {
 void TStringGrid::SetColWidths(int Col, int Width) {
   CheckColumn(Col);
   CheckWidth(Width);
-  Widths[static_cast<std::size_t>(Col)] = std::min(Width, MaxColWidth);
-  if (UpdateDepth > 0)
-    Stale = true;
-  else
-    ApplyWidths();
+  Now().Widths[static_cast<std::size_t>(Col)] = std::min(Width, MaxColWidth);
+  if (!Pending) ApplyWidths();
 }
 
 void TStringGrid::SetDefaultColWidth(int Width) {
   CheckWidth(Width);
   DefaultWidth = Width;
-  std::fill(Widths.begin(), Widths.end(), Width);
-  ApplyWidths();
+  std::fill(Now().Widths.begin(), Now().Widths.end(), Width);
+  if (!Pending) ApplyWidths();
 }
 
 void TStringGrid::SetDefaultRowHeight(int Height) {
@@ -212,23 +224,31 @@ void TStringGrid::SetEditing(bool On) {
                             : QAbstractItemView::NoEditTriggers);
 }
 
-void TStringGrid::EndUpdate() noexcept {
-  if (UpdateDepth > 0 && --UpdateDepth == 0 && Stale) LayoutChanged();
-}
-
-void TStringGrid::changeEvent(QEvent* Event) {
-  if (Event->type() == QEvent::FontChange) ApplyFont();
-  QWidget::changeEvent(Event);
+void TStringGrid::changeEvent(QEvent* Event) noexcept {
+  Guarded([&] {
+    if (Event->type() == QEvent::FontChange) ApplyFont();
+    QWidget::changeEvent(Event);
+  });
 }
 
 void TStringGrid::LayoutChanged() {
-  if (UpdateDepth > 0) {
-    Stale = true;
-    return;
-  }
-  Stale = false;
+  if (Pending) return;
   const TStageScope Stage(TStage::Publish);
-  Model->Publish({Cols, Rows, FixedRowCount > 0, FixedColCount > 0, RowWindowLimit});
+  ShowContent();
+}
+
+void TStringGrid::ShowPending() {
+  const TStageScope Stage(TStage::Publish);
+  EnsureViewRoom(Pending->Rows, RowWindowLimit);
+  // What was shown lives until the view has let go of it.
+  const TContent Before = std::exchange(Shown, std::move(*Pending));
+  Pending.reset();
+  ShowContent();
+}
+
+void TStringGrid::ShowContent() {
+  Model->Publish({Shown.Cols, Shown.Rows, Shown.FixedRows > 0, Shown.FixedCols > 0, RowWindowLimit},
+                 *Shown.Cells);
   ApplyHeaders();
   ApplyWidths();
   RowScroll->Published();
@@ -238,6 +258,7 @@ void TStringGrid::SetRowWindow(int Rows) {
   if (Rows < MinRowWindow)
     throw EGridError(
         QStringLiteral("Row window must be at least %1 (%2)").arg(MinRowWindow).arg(Rows));
+  EnsureViewRoom(Shown.Rows, Rows);
   RowWindowLimit = Rows;
   LayoutChanged();
 }
@@ -257,7 +278,7 @@ int TStringGrid::VisibleRowCount() const {
 
 int TStringGrid::Row() const {
   const QModelIndex Current = Table->currentIndex();
-  return Current.isValid() ? Model->GridRow(Current.row()) : FixedRowCount;
+  return Current.isValid() ? Model->GridRow(Current.row()) : Shown.FixedRows;
 }
 
 void TStringGrid::ApplyHeaders() {
@@ -269,23 +290,24 @@ void TStringGrid::ApplyWidths() {
   ApplyingWidths = true;
   const int Offset = Model->HeaderCols();
   QHeaderView* Top = Table->horizontalHeader();
-  for (int Col = Offset; Col < Cols && Col - Offset < Top->count(); ++Col)
+  const std::vector<int>& Widths = Shown.Widths;
+  for (int Col = Offset; Col < Shown.Cols && Col - Offset < Top->count(); ++Col)
     if (Top->sectionSize(Col - Offset) != Widths[static_cast<std::size_t>(Col)])
       Top->resizeSection(Col - Offset, Widths[static_cast<std::size_t>(Col)]);
   if (Offset > 0) Table->verticalHeader()->setFixedWidth(Widths[0]);
   ApplyingWidths = false;
 }
 
-void TStringGrid::ColumnBorderDoubleClicked(int Section) {
+void TStringGrid::ColumnBorderDoubleClicked(int Section) noexcept {
   const int Col = Section + Model->HeaderCols();
-  if (Col < 0 || Col >= Cols) return;
+  if (Col < 0 || Col >= Shown.Cols) return;
   OnColumnBorderDoubleClick(Col);
 }
 
-void TStringGrid::ColumnResizedByUser(int Section, int NewSize) {
+void TStringGrid::ColumnResizedByUser(int Section, int NewSize) noexcept {
   if (ApplyingWidths) return;
   const int Col = Section + Model->HeaderCols();
-  if (Col >= 0 && Col < Cols) Widths[static_cast<std::size_t>(Col)] = NewSize;
+  if (Col >= 0 && Col < Shown.Cols) Shown.Widths[static_cast<std::size_t>(Col)] = NewSize;
 }
 
 // Kerning and the shaping of simple scripts are turned off in the grid's font: a cell's width
@@ -307,4 +329,25 @@ QTableView* TStringGrid::View() const noexcept {
 
 QScrollBar* TStringGrid::RowScrollBar() const noexcept {
   return RowScroll->ScrollBar();
+}
+
+TGridChange::TGridChange(TStringGrid& Grid) : Changed(Grid) {
+  if (Grid.Pending)
+    Outer = *Grid.Pending;
+  else
+    Grid.Pending = Grid.Shown;
+}
+
+TGridChange::~TGridChange() {
+  if (Done) return;
+  if (Outer)
+    Changed.Pending = std::move(*Outer);
+  else
+    Changed.Pending.reset();
+}
+
+void TGridChange::Commit() {
+  if (Done) return;
+  if (!Outer) Changed.ShowPending();
+  Done = true;
 }

@@ -21,6 +21,10 @@ class TRowWindow;
 // kept independently of them (see TCellStore). The first fixed row is drawn as a header that
 // does not scroll, the first fixed column likewise; further fixed rows or columns are drawn as
 // ordinary cells. Only the cells in view are ever read for drawing.
+//
+// What a grid holds (its counts, widths and cells) may be changed as a whole (TGridChange):
+// while a change is open its members read and write the content being made, and the view goes
+// on showing the grid as it was until the change is committed.
 class TStringGrid : public QWidget {
   Q_OBJECT
   Q_PROPERTY(int ColCount READ ColCount WRITE SetColCount)
@@ -39,27 +43,30 @@ class TStringGrid : public QWidget {
   ~TStringGrid() override;
   Q_DISABLE_COPY_MOVE(TStringGrid)
 
-  int ColCount() const noexcept { return Cols; }
+  int ColCount() const noexcept { return Now().Cols; }
   // Shows Value columns; new ones get the default width. A fixed column count that would no
   // longer be below it is lowered. Throws EGridError when Value is below 1.
   void SetColCount(int Value);
-  int RowCount() const noexcept { return Rows; }
+  int RowCount() const noexcept { return Now().Rows; }
   // Shows Value rows, lowering the fixed row count as needed. Throws EGridError below 1, and
-  // std::bad_alloc, changing nothing, when the view could not hold that many rows.
+  // std::bad_alloc, changing nothing, when the view could not hold that many rows (once the
+  // change is committed, when one is open).
   void SetRowCount(int Value);
-  int FixedCols() const noexcept { return FixedColCount; }
+  int FixedCols() const noexcept { return Now().FixedCols; }
   // Throws EGridError, changing nothing, unless 0 <= Value < ColCount.
   void SetFixedCols(int Value);
-  int FixedRows() const noexcept { return FixedRowCount; }
+  int FixedRows() const noexcept { return Now().FixedRows; }
   // Throws EGridError, changing nothing, unless 0 <= Value < RowCount.
   void SetFixedRows(int Value);
 
   // Text of cell (Col, Row), shown or not. Throws EGridError for a negative index.
-  QString Cells(int Col, int Row) const { return Store.Cell(Col, Row); }
-  // Stores Text in cell (Col, Row), also beyond the counts. Throws EGridError if negative.
+  QString Cells(int Col, int Row) const { return Now().Cells->Cell(Col, Row); }
+  // Stores Text in cell (Col, Row), also beyond the counts. Throws EGridError if negative, and
+  // std::bad_alloc; nothing changes then.
   void SetCells(int Col, int Row, const QString& Text);
   // Empties every cell and puts Loaded's cells in place, its row 0 at grid row FirstRow.
-  void ReplaceCells(std::unique_ptr<const TCellSource> Loaded, int FirstRow) noexcept;
+  // Throws std::bad_alloc, changing nothing.
+  void ReplaceCells(std::shared_ptr<const TCellSource> Loaded, int FirstRow);
 
   // The widest a column gets: the widest text a cell shows, which is as wide as Qt's header
   // takes a section.
@@ -89,11 +96,6 @@ class TStringGrid : public QWidget {
   // Canvas().TextWidth measures it. Throws EGridError unless 0 <= Col < ColCount.
   int WidestText(int Col) const;
 
-  // Between BeginUpdate and the matching EndUpdate the view is not told of changes; EndUpdate
-  // brings it up to date at once. Nestable.
-  void BeginUpdate() noexcept { ++UpdateDepth; }
-  void EndUpdate() noexcept;
-
   // The first scrollable row in sight, how many rows are in sight whole from it on, and the
   // row of the current cell (the first scrollable one when there is none).
   int TopRow() const;
@@ -101,7 +103,8 @@ class TStringGrid : public QWidget {
   int Row() const;
 
   // The most rows the view holds at once; a grid of more shows them a window at a time and
-  // scrolls with a bar of its own over all of them. Throws EGridError below MinRowWindow.
+  // scrolls with a bar of its own over all of them. Throws EGridError below MinRowWindow, and
+  // std::bad_alloc when the view could not take that many rows; nothing changes then.
   int RowWindow() const noexcept { return RowWindowLimit; }
   void SetRowWindow(int Rows);
   static constexpr int MinRowWindow = 64;
@@ -123,23 +126,45 @@ class TStringGrid : public QWidget {
   }
 
  protected:
-  void changeEvent(QEvent* Event) override;
+  void changeEvent(QEvent* Event) noexcept override;
 
  private:
+  friend class TGridChange;
+
+  // Everything a change may make: the counts, the widths and the cells.
+  struct TContent {
+    int Cols = 5, Rows = 5, FixedCols = 1, FixedRows = 1;
+    std::vector<int> Widths;
+    // Shared with the content a change started from until either writes a cell.
+    std::shared_ptr<TCellStore> Cells;
+  };
+  // What the members read and write: the open change's content, else what is shown.
+  TContent& Now() noexcept { return Pending ? *Pending : Shown; }
+  const TContent& Now() const noexcept { return Pending ? *Pending : Shown; }
+  // The cells of Now() for writing, copied first when another content shares them.
+  TCellStore& CellsToWrite();
+
   void CheckColumn(int Col) const;    // throws EGridError unless 0 <= Col < ColCount
   static void CheckWidth(int Width);  // throws EGridError for a negative width
+  // Throws std::bad_alloc unless a view could take a grid of Rows rows, a window of at most
+  // Window of them, now.
+  static void EnsureViewRoom(int Rows, int Window);
+  // Shows what is shown anew, unless a change is open.
   void LayoutChanged();
+  // Makes the open change's content the one shown; throws std::bad_alloc, changing nothing,
+  // when the view could not take it.
+  void ShowPending();
+  void ShowContent();
   void ApplyWidths();
   void ApplyFont();
   void ApplyHeaders();
-  void ColumnResizedByUser(int Section, int NewSize);
-  void ColumnBorderDoubleClicked(int Section);
+  void ColumnResizedByUser(int Section, int NewSize) noexcept;
+  void ColumnBorderDoubleClicked(int Section) noexcept;
 
-  int Cols = 5, Rows = 5, FixedColCount = 1, FixedRowCount = 1;
   int DefaultWidth = 64, DefaultHeight = 24;
-  TCellStore Store;
+  TContent Shown;
+  std::optional<TContent> Pending;
   TCanvas TextCanvas;
-  std::vector<int> Widths;
   bool RangeSelection = true, ColumnSizing = false, EditingAllowed = false;
   // Fitting asks for every column in turn; all of them are measured in one pass over the
   // rows, in memory order, and kept for as long as what they were measured from is the same.
@@ -148,12 +173,12 @@ class TStringGrid : public QWidget {
     int Cols = 0, Rows = 0;
     bool operator==(const TMeasuredFrom&) const = default;
   };
-  TMeasuredFrom MeasuredNow() const noexcept { return {Store.Version(), FontVersion, Cols, Rows}; }
+  TMeasuredFrom MeasuredNow() const noexcept {
+    return {Now().Cells->Version(), FontVersion, Now().Cols, Now().Rows};
+  }
   mutable std::vector<int> Widest;
   mutable std::optional<TMeasuredFrom> WidestFrom;
   std::uint64_t FontVersion = 0;
-  int UpdateDepth = 0;
-  bool Stale = false;
   bool ApplyingWidths = false;
   // Above the view's copy limit in cells even for one column, so that selecting all of a
   // windowed grid is refused for copying as selecting all its rows would be.
@@ -164,14 +189,27 @@ class TStringGrid : public QWidget {
   std::unique_ptr<TRowWindow> RowScroll;
 };
 
-// Keeps a grid's view from following changes for the life of the lock.
-class TGridUpdateLock {
+// Makes everything done to a grid during its life one change. The grid's members read and write
+// the content being made, while its view goes on showing the grid as it was; Commit shows the
+// new content at once, and a change that ends without Commit (an exception on the way) leaves
+// the grid exactly as it was. Changes nest: an inner change's Commit leaves the showing to the
+// outer one, and an inner change that ends without Commit takes back what was done in it.
+class TGridChange {
  public:
-  explicit TGridUpdateLock(TStringGrid& Grid) noexcept : Locked(Grid) { Locked.BeginUpdate(); }
-  ~TGridUpdateLock() { Locked.EndUpdate(); }
-  TGridUpdateLock(const TGridUpdateLock&) = delete;
-  TGridUpdateLock& operator=(const TGridUpdateLock&) = delete;
+  // Throws std::bad_alloc, changing nothing.
+  explicit TGridChange(TStringGrid& Grid);
+  ~TGridChange();
+  TGridChange(const TGridChange&) = delete;
+  TGridChange& operator=(const TGridChange&) = delete;
+
+  // Makes the change the grid's content, and shows it unless an outer change is open. Throws
+  // std::bad_alloc when the view could not take the new rows; the grid is as it was then, and
+  // the change stays open.
+  void Commit();
 
  private:
-  TStringGrid& Locked;
+  TStringGrid& Changed;
+  // For an inner change, the outer one's content as it stood when this one began.
+  std::optional<TStringGrid::TContent> Outer;
+  bool Done = false;
 };
