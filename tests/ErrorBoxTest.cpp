@@ -57,8 +57,9 @@ void ShowBox(const QString& Text, QScreen* Screen, Checker Check) {
   TErrorBox Box(QStringLiteral("Caption"), Text, &Owner);
   Box.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Box));
-  // Later layout requests keep the box as it was shown.
-  QTest::qWait(50);
+  // Later layout requests keep the box as it was shown: every one of them is handled first.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   ASSERT_EQ(Box.screen(), Screen);
   Check(Box, *Box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
 }

@@ -14,6 +14,9 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -28,10 +31,19 @@
 #include "import/CsvLoader.h"
 #include "tests/HostileFile.h"
 #include "tests/TestFiles.h"
+#include "tests/support/AddressSpace.h"
 #include "tests/support/CsvReference.h"
 #include "toolkit/text/Errors.h"
 #include "toolkit/text/Parallel.h"
 #include "toolkit/widgets/StringGrid.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELK_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace {
 
@@ -207,6 +219,49 @@ INSTANTIATE_TEST_SUITE_P(All, SpecialFile,
                                   (std::get<1>(Info.param) ? "ThroughLink" : "");
                          });
 
+// Another program waits in open() to write to a FIFO of the data file's name until a reader
+// comes. A press refuses the FIFO without opening it: the writer goes on waiting, and what it
+// writes reaches the reader it was waiting for, whole.
+TEST_F(HostileFile, FifoIsRefusedWithoutReleasingAWriterWaitingForAReader) {
+  const QString Path = Dir.Path("zelk.csv");
+  const QByteArray Name = QFile::encodeName(Path);
+  ASSERT_EQ(mkfifo(Name.constData(), 0644), 0) << std::strerror(errno);
+  QProcess Writer;
+  Writer.start("/bin/sh", {"-c", "printf 'data for the reader' > \"$0\"", Path});
+  ASSERT_TRUE(Writer.waitForStarted());
+  // The writer is in its open() once its only system call under way is one.
+  const QString Calls = QStringLiteral("/proc/%1/syscall").arg(Writer.processId());
+  const auto InOpen = [&] {
+    QFile Call(Calls);
+    if (!Call.open(QIODevice::ReadOnly)) return false;
+    const QByteArray Number = Call.readAll().split(' ').value(0);
+    return Number == QByteArray::number(SYS_openat) || Number == QByteArray::number(SYS_open);
+  };
+  for (int Look = 0; Look < 2000 && !InOpen(); ++Look)
+    QThread::msleep(10);
+  ASSERT_TRUE(InOpen()) << "the writer never waited in open()";
+
+  ExpectRefused(Path, "Not a regular file");
+  // Had the press opened the FIFO, the writer would have gone on, written to no reader and
+  // been ended by the system: give it a moment to show it.
+  EXPECT_FALSE(Writer.waitForFinished(1000)) << "the writer went on without a reader";
+
+  // Opened without waiting for a writer, then read to its end: a writer that is gone leaves
+  // nothing to read, rather than a reader that waits for ever.
+  const int Reader = open(Name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(Reader, 0) << std::strerror(errno);
+  fcntl(Reader, F_SETFL, fcntl(Reader, F_GETFL) & ~O_NONBLOCK);
+  std::string Received;
+  std::array<char, 256> Piece{};
+  for (ssize_t Got; (Got = read(Reader, Piece.data(), Piece.size())) > 0;)
+    Received.append(Piece.data(), static_cast<std::size_t>(Got));
+  close(Reader);
+  EXPECT_EQ(Received, "data for the reader");
+  ASSERT_TRUE(Writer.waitForFinished(20'000));
+  EXPECT_EQ(Writer.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(Writer.exitCode(), 0);
+}
+
 TEST_F(HostileFile, BrokenLinksAreRefused) {
   const struct {
     const char* Target;
@@ -376,6 +431,54 @@ TEST_P(ChangingFile, GivesOneConsistentStateOrAClearError) {
                                           Content.data(), static_cast<qsizetype>(Content.size()))),
                                       Before),
             "");
+}
+
+// A file that another program appends to while it is read is read again whole, into a block of
+// its new size once the first one is let go: never two copies at once. The test process caps
+// its own address space at room for the file and less than half as much again.
+TEST_F(HostileFile, FileThatGrowsWhileReadNeedsNoSecondCopy) {
+#if defined(ZELK_ADDRESS_SANITIZER)
+  GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory, so no address-space limit "
+                  "can make one allocation fail; the plain build runs this test";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr std::size_t Megabyte = std::size_t{1} << 20, Size = 96 * Megabyte;
+  constexpr std::string_view Line = "a,b,c\n";
+  std::string Content;
+  Content.reserve(Size);
+  while (Content.size() + Line.size() <= Size)
+    Content += Line;
+  const QString Path = Dir.Write("zelk.csv", Content);
+  const std::size_t Lines = Content.size() / Line.size();
+  Content = {};
+  struct stat Status;
+  ASSERT_EQ(stat(QFile::encodeName(Path).constData(), &Status), 0);
+  Trap.Device = Status.st_dev;
+  Trap.Inode = Status.st_ino;
+  Trap.Calls = 0;
+  Trap.Read = [&](int Descriptor, void* Buffer, std::size_t Count, off_t Offset, int Call) {
+    const ssize_t Got = RealRead(Descriptor, Buffer, Count, Offset);
+    if (Call == 0) Append(Path, "grown,by,a line\n");
+    return Got;
+  };
+  const auto Load = [&] {
+    const Parallel::TFixedShares OneShare(1);
+    Trap.Armed = true;
+    AddressSpace::Limit(AddressSpace::InUse() + Size * 13 / 10 + 16 * Megabyte);
+    try {
+      LoadCsvIntoGrid(Path, Grid);
+    } catch (const std::bad_alloc&) {
+      AddressSpace::Limit(RLIM_INFINITY);
+      std::fprintf(stderr, "out of memory\n");
+      std::_Exit(1);
+    }
+    AddressSpace::Limit(RLIM_INFINITY);
+    const bool Whole = Grid.RowCount() == static_cast<int>(Lines) + 2 &&
+                       Grid.Cells(2, Grid.RowCount() - 1) == "a line";
+    std::fprintf(stderr, Whole ? "loaded whole\n" : "loaded wrong\n");
+    std::_Exit(Whole ? 0 : 2);
+  };
+  EXPECT_EXIT(Load(), testing::ExitedWithCode(0), "loaded whole");
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ChangingFile,

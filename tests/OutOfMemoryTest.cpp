@@ -3,20 +3,19 @@
 // just above what it uses, and then loads a file too big for the room left.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <new>
 #include <string>
 
 #include "import/CsvLoader.h"
 #include "tests/TestFiles.h"
+#include "tests/support/AddressSpace.h"
 #include "tests/support/CsvReference.h"
 #include "toolkit/text/Parallel.h"
 #include "toolkit/text/StringList.h"
@@ -40,29 +39,10 @@ constexpr std::size_t Megabyte = std::size_t{1} << 20;
 constexpr std::size_t FileSize = 32 * Megabyte;
 constexpr std::size_t Bookkeeping = 16 * Megabyte;
 
-std::size_t AddressSpaceInUse() {
-  std::ifstream Status("/proc/self/status");
-  std::string Key;
-  while (Status >> Key) {
-    if (Key == "VmSize:") {
-      std::size_t Kilobytes = 0;
-      Status >> Kilobytes;
-      return Kilobytes * 1024;
-    }
-    Status.ignore(1 << 12, '\n');
-  }
-  return 0;
-}
-
-void SetAddressSpaceLimit(rlim_t Bytes) {
-  const rlimit Limit{Bytes, RLIM_INFINITY};
-  setrlimit(RLIMIT_AS, &Limit);
-}
-
 QString Folder;  // the child's scratch folder, which its quick exit would leave behind
 
 [[noreturn]] void Exit(int Code, const char* Verdict) {
-  SetAddressSpaceLimit(RLIM_INFINITY);
+  AddressSpace::Limit(RLIM_INFINITY);
   QDir(Folder).removeRecursively();
   std::fprintf(stderr, "%s\n", Verdict);
   std::fflush(stderr);
@@ -83,7 +63,7 @@ QString Folder;  // the child's scratch folder, which its quick exit would leave
   Grid.SetColCount(11);
   Grid.SetFixedRows(1);
   const TGridSnapshot Before = TGridSnapshot::Take(Grid, 40, 8);
-  SetAddressSpaceLimit(AddressSpaceInUse() + Room);
+  AddressSpace::Limit(AddressSpace::InUse() + Room);
 
   // Reading the file into lines fits, so a failure below comes from a later step.
   if (ReadingFits) {
@@ -97,7 +77,7 @@ QString Folder;  // the child's scratch folder, which its quick exit would leave
   try {
     LoadCsvIntoGrid(Path, Grid);
   } catch (const std::bad_alloc&) {
-    SetAddressSpaceLimit(RLIM_INFINITY);
+    AddressSpace::Limit(RLIM_INFINITY);
     if (LoadFits) Exit(2, "ran out of memory with room to spare");
     if (!(TGridSnapshot::Take(Grid, 40, 8) == Before)) Exit(3, "the failed load changed the grid");
     Exit(0, "out of memory as wanted, grid unchanged");

@@ -4,6 +4,16 @@
 
 #include "toolkit/text/Errors.h"
 
+namespace {
+
+std::atomic<std::uint64_t> SplitUnits{0};
+
+}  // namespace
+
+std::uint64_t TCellStore::UnitsReadToSplit() noexcept {
+  return SplitUnits.load(std::memory_order_relaxed);
+}
+
 TCellStore::TCellStore(std::shared_ptr<const TCellSource> Loaded, int FirstRow) noexcept
     : Source(std::move(Loaded)), SourceRow(FirstRow) {}
 
@@ -41,7 +51,7 @@ TTextView TCellStore::LoadedCell(int Col, int Row) const noexcept {
     std::size_t Read = 0;
     Slot.Count = Source->RowCells(SourceRowIndex, Slot.Cells, Read);
     Slot.Row = Row;
-    Splits.fetch_add(1, std::memory_order_relaxed);
+    SplitUnits.fetch_add(Read, std::memory_order_relaxed);
     if (Read >= LongRowUnits) {
       Long[NextLong] = Slot;
       NextLong = (NextLong + 1) % LongRows;

@@ -67,9 +67,9 @@ class TCellStore {
   // Different for every store and after every change of one, so that whatever is computed
   // from the cells can tell whether it still holds.
   std::uint64_t Version() const noexcept { return Changes; }
-  // How many times a row's cells were looked for in its text for Cell, CellPrefix or CellUpTo:
-  // what reading cells one at a time, as a view does, costs beyond the text itself.
-  std::uint64_t RowsSplit() const noexcept { return Splits.load(std::memory_order_relaxed); }
+  // How many units of text every store has read to find the cells of rows for Cell, CellPrefix
+  // and CellUpTo: what reading cells one at a time, as a view does, costs beyond the text.
+  static std::uint64_t UnitsReadToSplit() noexcept;
 
  private:
   [[noreturn]] static void RefuseIndex(int Col, int Row);
@@ -111,7 +111,6 @@ class TCellStore {
   mutable std::array<TRecentRow, RecentRows> Recent;
   mutable std::array<TRecentRow, LongRows> Long;
   mutable std::size_t NextLong = 0;
-  mutable std::atomic<std::uint64_t> Splits{0};
   std::unordered_map<std::uint64_t, QString> Written;
   std::uint64_t Changes = NewVersion();
 };

@@ -1,6 +1,7 @@
 #include "toolkit/widgets/GridModel.h"
 
 #include <algorithm>
+#include <new>
 
 #include "toolkit/widgets/Canvas.h"
 #include "toolkit/widgets/CellStore.h"
@@ -54,7 +55,11 @@ void TGridModel::MoveWindow(int NewFirst) {
 }
 
 std::optional<QString> TGridModel::BodyTextToCopy(int Row, int Col) const {
-  return Store->CellUpTo(Col + HeaderCol, Row + HeaderRow, TGridView::CopyTextLimit);
+  try {
+    return Store->CellUpTo(Col + HeaderCol, Row + HeaderRow, TGridView::CopyTextLimit);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;  // refused as a text too long to copy is
+  }
 }
 
 int TGridModel::rowCount(const QModelIndex& Parent) const noexcept {

@@ -49,7 +49,7 @@ class TGridModel : public QAbstractTableModel {
   int GridRow(int Row) const noexcept { return Row + First + HeaderRow; }
   int ModelRow(int Row) const noexcept { return Row < HeaderRow ? -1 : Row - HeaderRow - First; }
   // The whole text of column Col in body row Row, within the window or not, when it is at
-  // most TGridView::CopyTextLimit long; else nothing.
+  // most TGridView::CopyTextLimit long and memory can hold it; else nothing.
   std::optional<QString> BodyTextToCopy(int Row, int Col) const;
   // Moves the window to start at body row NewFirst, kept within the rows. The current cell
   // and selected ones stay on their cells while those stay within the window.
