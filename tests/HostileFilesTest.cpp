@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStorageInfo>
 #include <QThread>
 #include <array>
 #include <atomic>
@@ -431,6 +432,35 @@ TEST_P(ChangingFile, GivesOneConsistentStateOrAClearError) {
                                           Content.data(), static_cast<qsizetype>(Content.size()))),
                                       Before),
             "");
+}
+
+// A grid holds 2,147,483,647 rows, the top one its header: a file of one line fewer loads
+// wherever memory allows it, and a file of one more line is refused for what it is, a limit.
+TEST_F(HostileFile, AsManyLinesAsAGridHoldsLoadAndOneMoreIsRefused) {
+#if defined(ZELK_ADDRESS_SANITIZER)
+  GTEST_SKIP() << "two gigabytes of lines are the plain build's to read";
+#endif
+  constexpr qint64 Lines = 2'147'483'646, Chunk = qint64{1} << 26;
+  if (QStorageInfo(Dir.Path("")).bytesAvailable() < 3 * Lines)
+    GTEST_SKIP() << "no room here for a file of two gigabytes";
+  const QString Path = Dir.Path("zelk.csv");
+  {
+    QFile File(Path);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    const QByteArray Breaks(Chunk, '\n');
+    for (qint64 Written = 0; Written < Lines; Written += Chunk)
+      ASSERT_GT(File.write(Breaks.constData(), std::min(Chunk, Lines - Written)), 0);
+  }
+  try {
+    LoadCsvIntoGrid(Path, Grid);
+  } catch (const std::bad_alloc&) {
+    GTEST_SKIP() << "not enough memory here for two gigabytes of lines";
+  }
+  EXPECT_EQ(Grid.RowCount(), 2'147'483'647);
+  EXPECT_EQ(Grid.Cells(0, 2'147'483'646), "");
+
+  Append(Path, "\n");
+  ExpectError(Path, "Too many lines (more than 2,147,483,646)");
 }
 
 // A file that another program appends to while it is read is read again whole, into a block of

@@ -17,9 +17,9 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from accessibility import FOCUSED, Accessibility  # noqa: E402
 from desktop import (CAPTION, check, click_fill_grid, close_window,  # noqa: E402
                      find_window, geometry, main, run, screenshot, wait_for)
 
@@ -43,94 +43,6 @@ SCRIPTS = [
     ["Thai", "สวัสดีชาวโลก", "ภาษาไทย"],
     ["CJK", "你好世界", "日本語 한국어"],
 ]
-FOCUSED = 12  # AT-SPI state bit
-
-
-class Accessibility:
-    """The accessibility bus of this session, switched on as a screen reader does."""
-
-    def __init__(self):
-        import dbus
-        self.dbus = dbus
-        session = dbus.SessionBus()
-        launcher = session.get_object("org.a11y.Bus", "/org/a11y/bus")
-        dbus.Interface(launcher, "org.freedesktop.DBus.Properties").Set(
-            "org.a11y.Status", "IsEnabled", dbus.Boolean(True))
-        self.bus = dbus.bus.BusConnection(
-            dbus.Interface(launcher, "org.a11y.Bus").GetAddress())
-
-    def application(self, pid):
-        """The accessible root of process pid, once it has registered."""
-        registry = Node(self, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root")
-        daemon = self.dbus.Interface(
-            self.bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus"),
-            "org.freedesktop.DBus")
-
-        def probe():
-            for child in registry.children():
-                if daemon.GetConnectionUnixProcessID(child.name) == pid:
-                    return child
-            return None
-        return wait_for("the program on the accessibility bus", probe)
-
-
-class Node:
-    """One accessible object."""
-
-    def __init__(self, access, name, path):
-        self.access, self.name, self.path = access, str(name), str(path)
-        self.object = access.bus.get_object(self.name, self.path)
-
-    def call(self, interface, method, *args):
-        return getattr(self.access.dbus.Interface(self.object, "org.a11y.atspi." + interface),
-                       method)(*args)
-
-    def property(self, interface, name):
-        return self.access.dbus.Interface(self.object, "org.freedesktop.DBus.Properties").Get(
-            "org.a11y.atspi." + interface, name)
-
-    def label(self):
-        return str(self.property("Accessible", "Name"))
-
-    def role(self):
-        return str(self.call("Accessible", "GetRoleName"))
-
-    def has_state(self, bit):
-        return bool(self.call("Accessible", "GetState")[bit // 32] & (1 << (bit % 32)))
-
-    def children(self):
-        return [Node(self.access, name, path)
-                for name, path in self.call("Accessible", "GetChildren")]
-
-    def find(self, role, label=None):
-        """Every descendant of the given role (and label), searched breadth first; the cells of
-        tables are not searched."""
-        found, queue = [], [self]
-        while queue:
-            node = queue.pop(0)
-            try:
-                if node is not self and node.role() == role and label in (None, node.label()):
-                    found.append(node)
-                if node.role() != "table":
-                    queue.extend(node.children())
-            except self.access.dbus.exceptions.DBusException as error:
-                # An object that went away while the tree was walked (a box that just closed)
-                # is simply not there any more.
-                if error.get_dbus_name() != "org.freedesktop.DBus.Error.UnknownObject":
-                    raise
-        return found
-
-    def only(self, role, label=None):
-        found = self.find(role, label)
-        check(len(found) == 1, "one %s %r, found %d" % (role, label, len(found)))
-        return found[0]
-
-    def table(self):
-        """The cells in view as rows of text."""
-        rows = int(self.property("Table", "NRows"))
-        cols = int(self.property("Table", "NColumns"))
-        return [[Node(self.access, *self.call("Table", "GetAccessibleAt", row, col)).label()
-                 for col in range(cols)] for row in range(rows)]
 
 
 def drive(program, artifacts, scratch):
@@ -194,6 +106,7 @@ def drive(program, artifacts, scratch):
             process.kill()
             process.wait()
     fit_the_screen(exe, artifacts, output)
+    read_beside_a_folder_not_named_in_text(program, access, scratch)
 
 
 def close_and_expect_a_quiet_end(window, process, output):
@@ -208,9 +121,9 @@ def close_and_expect_a_quiet_end(window, process, output):
 
 
 def select_all_at_once(window, app, grid, data):
-    """Ctrl+A on a grid of more rows than the view holds at once answers within a moment, with
-    an accessibility tool listening (it took seconds when every selected cell was listed for
-    it). The bound is generous: it is about 10 ms here, the key's trip included 40 ms."""
+    """Ctrl+A on a grid of more rows than the view holds at once, with an accessibility tool
+    listening: the program answers again (it took seconds when every selected cell was listed
+    for the tool; the window tests check the selection, the benchmark times it)."""
     rows = 1_200_000
     with open(data, "w", encoding="ascii") as file:
         file.write("x,y\n" * rows)
@@ -220,19 +133,14 @@ def select_all_at_once(window, app, grid, data):
              timeout=60)
     run("xdotool", "mousemove", "--window", str(window), "20", "40", "click", "1")
     wait_for("the grid to have the focus", lambda: grid.has_state(FOCUSED), timeout=5)
-    start = time.monotonic()
     run("xdotool", "key", "--window", str(window), "ctrl+a")
     app.label()  # answered once the program is back in its event loop
-    took = time.monotonic() - start
-    print("Ctrl+A on %d rows answered after %.3f s" % (rows, took))
-    check(took < 1.0, "Ctrl+A on %d rows took %.3f s" % (rows, took))
 
 
 def scroll_across_a_huge_cell(window, app, grid, data):
-    """A field of 300 MB loads, and the current cell moves across it and past it at once (each
-    step took seconds, and the program could end, while Qt was handed the whole text). Each
-    step counts the key's trip and an answer over the accessibility bus, which is why the bound
-    is loose; the window tests hold a step's own time under 100 ms."""
+    """A field of 300 MB loads, and the current cell moves across it and past it, the program
+    answering after each step (a step took seconds, and the program could end, while Qt was
+    handed the whole text). The window tests count a step's work; the benchmark times it."""
     with open(data, "wb") as file:
         file.write(b"a,b,c\n1,")
         chunk = b"W" * (1 << 20)
@@ -243,14 +151,10 @@ def scroll_across_a_huge_cell(window, app, grid, data):
     wait_for("the grid to fill", lambda: int(grid.property("Table", "NRows")) == 3, timeout=60)
     run("xdotool", "mousemove", "--window", str(window), "20", "40", "click", "1")
     wait_for("the grid to have the focus", lambda: grid.has_state(FOCUSED), timeout=5)
-    steps = []
     for key in ["Down", "Right", "Right", "Left", "Left", "Down", "Right", "Up", "Left", "Up"]:
-        start = time.monotonic()
         run("xdotool", "key", "--window", str(window), key)
         app.label()  # answered once the program is back in its event loop
-        steps.append(time.monotonic() - start)
-    print("Steps across a 300 MB cell answered after %s s" % " ".join("%.3f" % s for s in steps))
-    check(max(steps) < 0.5, "a step across a 300 MB cell took %.3f s" % max(steps))
+    check(int(grid.property("Table", "NRows")) == 3, "the grid still shows its three rows")
 
 
 def fit_the_screen(exe, artifacts, output):
@@ -265,6 +169,50 @@ def fit_the_screen(exe, artifacts, output):
         screen = tuple(map(int, run("xdotool", "getdisplaygeometry").split()))
         check(geometry(window) == screen, "window %r on a screen of %r" % (geometry(window), screen))
         screenshot(os.path.join(artifacts, "FillGridWindow-scale2.png"))
+        close_and_expect_a_quiet_end(window, process, output)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+def read_beside_a_folder_not_named_in_text(program, access, scratch):
+    """Copied into a folder whose name holds bytes that are not UTF-8, and started from another
+    folder that has a zelk.csv of its own, the program reads the file beside itself, and an
+    error names that file as far as its name can be shown, under the program's own title."""
+    folder = os.path.join(os.fsencode(scratch), b"d\xff\xfe")
+    os.mkdir(folder)
+    exe = os.path.join(folder, os.fsencode(EXE_NAME))
+    shutil.copy2(program, exe)
+    elsewhere = os.path.join(scratch, "elsewhere")
+    os.mkdir(elsewhere)
+    with open(os.path.join(elsewhere, "zelk.csv"), "w", encoding="ascii") as file:
+        file.write("not,this\nfile,here\n")
+    output = open(os.path.join(scratch, "output-folder.txt"), "w+")
+    process = subprocess.Popen([exe], cwd=elsewhere, env=dict(os.environ, QT_QPA_PLATFORM="xcb"),
+                               stdout=output, stderr=subprocess.STDOUT)
+    try:
+        window = find_window(process.pid, CAPTION)
+        app = access.application(process.pid)
+        grid = app.only("filler", CAPTION).only("table")
+        run("xdotool", "windowfocus", "--sync", str(window))
+        click_fill_grid(window)
+        box_window = find_window(process.pid, TITLE)
+        box = wait_for("the error box on the accessibility bus",
+                       lambda: app.find("alert message", TITLE))[0]
+        texts = [node.label() for node in box.find("label")]
+        expected = ('Cannot open file "%s/d\ufffd\ufffd/zelk.csv". No such file or directory.'
+                    % scratch)
+        check(texts == [expected], "box text %r, expected %r" % (texts, expected))
+        run("xdotool", "windowfocus", "--sync", str(box_window), "key", "Return")
+        wait_for("the box to close", lambda: not app.find("alert message"))
+
+        with open(os.path.join(folder, b"zelk.csv"), "w", encoding="ascii") as file:
+            file.write("right,file\nbeside,it\n")
+        click_fill_grid(window)
+        shown = [["right", "file"] + [""] * 9, ["beside", "it"] + [""] * 9]
+        wait_for("the grid to show the file beside the program", lambda: grid.table() == shown,
+                 timeout=10)
         close_and_expect_a_quiet_end(window, process, output)
     finally:
         if process.poll() is None:

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolkit/text/Room.h"
+
 namespace {
 
 // Measuring text that is not plain Latin shapes it in full; the results are kept, up to a
@@ -18,6 +20,9 @@ constexpr qsizetype MeasuredKeyLimit = 256;
 // word is cut in two, or else between two characters; the sum stops at the widest a cell
 // shows. A piece is far wider than any screen, so the few pixels a cut may shift never show.
 constexpr qsizetype PieceUnits = 1 << 16;
+// What Qt's layout of a piece takes in memory at its peak, a unit at a time, with room to spare
+// (measured: up to 70 bytes a unit, for tabs and CJK), asked for before Qt is given the piece.
+constexpr std::size_t LayoutBytesPerUnit = 128;
 
 int LayOutWidth(const QFontMetricsF& Metrics, const QString& Text) {
   qreal Width = 0;
@@ -30,6 +35,7 @@ int LayOutWidth(const QFontMetricsF& Metrics, const QString& Text) {
       else if (Text[End - 1].isHighSurrogate())
         --End;
     }
+    EnsureRoom(static_cast<std::size_t>(End - At) * LayoutBytesPerUnit);
     Width += Metrics.horizontalAdvance(QStringView(Text).sliced(At, End - At).toString());
     At = End;
   }

@@ -17,8 +17,8 @@
 
 namespace {
 
-// Measured: a first box, its window, backing store and icons, takes about a tenth of this.
-constexpr std::size_t RoomForBox = std::size_t{32} << 20;
+// Measured on Linux: the first box, with its window, backing store and icons, took 1 MB.
+constexpr std::size_t RoomForBox = std::size_t{4} << 20;
 
 // The messages that need no memory to be had: they are the program's own constants.
 QString OutOfMemory() noexcept {

@@ -7,23 +7,12 @@
 #include <QScrollBar>
 
 #include "toolkit/text/Errors.h"
+#include "toolkit/text/Room.h"
 #include "toolkit/text/Stages.h"
 #include "toolkit/widgets/GridModel.h"
 #include "toolkit/widgets/GridView.h"
 #include "toolkit/widgets/RowWindow.h"
 #include "toolkit/widgets/WidestPerColumn.h"
-
-namespace {
-
-// Throws std::bad_alloc unless Bytes of memory could be had now. The block escapes through a
-// volatile, so that the compiler cannot drop the allocation as unused.
-void EnsureRoom(std::size_t Bytes) {
-  static void* volatile Probe;
-  Probe = ::operator new(Bytes);
-  ::operator delete(Probe);
-}
-
-}  // namespace
 
 TStringGrid::TStringGrid(QWidget* Parent)
     : QWidget(Parent),

@@ -1,0 +1,129 @@
+#!/usr/bin/python3
+"""Presses Fill Grid in the built program's real X window with next to no memory left.
+
+Usage: PressUnderMemoryCap.py PROGRAM ARTIFACT_FOLDER
+
+Ten times over, a program that shows a small file has its address space capped at what it uses
+and a little more (from 100 KB to 9 MB more), and is pressed on a file whose second line is a
+cell of a million tabs, which cannot be measured in that room. Each time it must show one error
+box, "Out of memory.", and nothing else: no crash, no second box, no busy loop; once the box is
+dismissed and the cap lifted the grid still shows the small file, and the next press loads.
+What the grid shows is read back through the accessibility bus, so run it inside its own
+session bus (dbus-run-session) on the X display in DISPLAY; without a display it exits with SKIP.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from accessibility import Accessibility  # noqa: E402
+from desktop import (CAPTION, Failure, check, click_fill_grid, close_window,  # noqa: E402
+                     main, run, screenshot, wait_for)
+
+EXE_NAME = "ZelkGrid"
+TITLE = "Zelkgrid"
+HEADROOMS_KB = [100, 600, 1600, 2400, 3200, 4000, 4800, 6400, 8000, 9000]
+SMALL = [["Zone", "Element"], ["North", "Steel beam"], ["Yard", "Pipe"]]
+
+
+def status(pid, key):
+    with open("/proc/%d/status" % pid) as lines:
+        for line in lines:
+            if line.startswith(key + ":"):
+                return int(line.split()[1])
+    raise Failure("no %s for process %d" % (key, pid))
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def boxes(pid):
+    """The visible windows of process pid captioned with the program's title."""
+    found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                            "--name", "^%s$" % TITLE], stdout=subprocess.PIPE, text=True)
+    return [int(window) for window in found.stdout.split()]
+
+
+def write(path, lines):
+    with open(path, "w", encoding="ascii") as file:
+        file.write("".join(",".join(line) + "\n" for line in lines))
+
+
+def shown(lines):
+    return [line + [""] * (11 - len(line)) for line in lines]
+
+
+def press_with_headroom(exe, data, access, headroom_kb, artifacts):
+    write(data, SMALL)
+    process = subprocess.Popen([exe], cwd="/", env=dict(os.environ, QT_QPA_PLATFORM="xcb"),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        window = int(run("xdotool", "search", "--sync", "--onlyvisible", "--pid",
+                         str(process.pid), "--name", "^%s$" % CAPTION).split()[0])
+        app = access.application(process.pid)
+        grid = app.only("filler", CAPTION).only("table")
+        run("xdotool", "windowfocus", "--sync", str(window))
+        click_fill_grid(window)
+        wait_for("the small file in the grid", lambda: grid.table() == shown(SMALL), timeout=20)
+
+        with open(data, "w", encoding="ascii") as file:
+            file.write("a,b\n" + "\t" * 1_000_000 + ",x\nc,d\n")
+        cap = (status(process.pid, "VmSize") + headroom_kb) * 1024
+        run("prlimit", "--pid", str(process.pid), "--as=%d:" % cap)
+        click_fill_grid(window)
+
+        def box_or_end():
+            if process.poll() is not None:
+                raise Failure("the program ended with %d at %d kB of room"
+                              % (process.returncode, headroom_kb))
+            return boxes(process.pid)
+        found = wait_for("the error box", box_or_end, timeout=60)
+        # A moment for a second box, or a loop that keeps a core busy, to show itself.
+        used = cpu_seconds(process.pid)
+        time.sleep(1)
+        busy = cpu_seconds(process.pid) - used
+        found = boxes(process.pid)
+        screenshot(os.path.join(artifacts, "PressUnderMemoryCap-%d.png" % headroom_kb))
+        check(len(found) == 1, "%d boxes at %d kB of room" % (len(found), headroom_kb))
+        check(busy < 0.3, "%.2f s of processor in a second with the box up" % busy)
+        box = wait_for("the error box on the accessibility bus",
+                       lambda: app.find("alert message", TITLE))[0]
+        texts = [node.label() for node in box.find("label")]
+        check(texts == ["Out of memory."], "box text %r at %d kB of room" % (texts, headroom_kb))
+
+        run("prlimit", "--pid", str(process.pid), "--as=unlimited:")
+        run("xdotool", "windowfocus", "--sync", str(found[0]), "key", "Return")
+        wait_for("the box to close", lambda: not boxes(process.pid))
+        check(grid.table() == shown(SMALL), "the grid changed at %d kB of room" % headroom_kb)
+        check(not boxes(process.pid), "another box after the first")
+
+        click_fill_grid(window)
+        wait_for("the grid to load the file", lambda: int(grid.property("Table", "NRows")) == 3,
+                 timeout=30)
+        close_window(window)
+        code = process.wait(timeout=20)
+        check(code == 0, "exit code %d after closing the window" % code)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+def drive(program, artifacts, scratch):
+    exe = os.path.join(scratch, EXE_NAME)
+    shutil.copy2(program, exe)
+    data = os.path.join(scratch, "zelk.csv")
+    access = Accessibility()
+    for headroom_kb in HEADROOMS_KB:
+        press_with_headroom(exe, data, access, headroom_kb, artifacts)
+        print("one box, no crash, no loop at %d kB of room" % headroom_kb)
+
+
+if __name__ == "__main__":
+    main(__doc__, drive, 2, "memory-cap")
