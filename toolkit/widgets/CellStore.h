@@ -27,6 +27,9 @@ class TCellStore {
   // The same cells as Other, sharing its loaded source. Throws std::bad_alloc.
   TCellStore(const TCellStore& Other);
   TCellStore& operator=(const TCellStore&) = delete;
+  TCellStore(TCellStore&&) = delete;
+  TCellStore& operator=(TCellStore&&) = delete;
+  ~TCellStore() = default;
 
   // Text of cell (Col, Row). Throws EGridError for a negative index.
   QString Cell(int Col, int Row) const;
