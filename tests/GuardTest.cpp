@@ -24,14 +24,6 @@
 #include "toolkit/widgets/Guard.h"
 #include "toolkit/widgets/StringGrid.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELK_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELK_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 namespace {
 
 constexpr std::size_t Megabyte = std::size_t{1} << 20;

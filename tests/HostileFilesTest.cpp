@@ -38,14 +38,6 @@
 #include "toolkit/text/Parallel.h"
 #include "toolkit/widgets/StringGrid.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELK_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELK_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 namespace {
 
 // Reads of one chosen file can be made to stop short, fail, or change the file on the way, the
@@ -60,6 +52,18 @@ struct TReadTrap {
       Read;
 };
 TReadTrap Trap;
+
+// Has the trap do Read for the reads of the file at Path from now on, counted from 0; false
+// when the file cannot be found.
+bool TrapReadsOf(const QString& Path, decltype(TReadTrap::Read) Read) {
+  struct stat Status;
+  if (stat(QFile::encodeName(Path).constData(), &Status) != 0) return false;
+  Trap.Device = Status.st_dev;
+  Trap.Inode = Status.st_ino;
+  Trap.Calls = 0;
+  Trap.Read = std::move(Read);
+  return true;
+}
 
 ssize_t RealRead(int Descriptor, void* Buffer, std::size_t Count, off_t Offset) {
   return syscall(SYS_pread64, Descriptor, Buffer, Count, Offset);
@@ -403,14 +407,10 @@ TEST_P(ChangingFile, GivesOneConsistentStateOrAClearError) {
   const Parallel::TFixedShares Fixed(Shares);
   const std::string Original = Sample();
   const QString Path = Dir.Write("zelk.csv", Original);
-  struct stat Status;
-  ASSERT_EQ(stat(QFile::encodeName(Path).constData(), &Status), 0);
-  Trap.Device = Status.st_dev;
-  Trap.Inode = Status.st_ino;
-  Trap.Calls = 0;
-  Trap.Read = [&](int Descriptor, void* Buffer, std::size_t Count, off_t Offset, int Call) {
-    return Case.Read(Path, Descriptor, Buffer, Count, Offset, Call);
-  };
+  ASSERT_TRUE(TrapReadsOf(
+      Path, [&](int Descriptor, void* Buffer, std::size_t Count, off_t Offset, int Call) {
+        return Case.Read(Path, Descriptor, Buffer, Count, Offset, Call);
+      }));
   Trap.Armed = true;
 
   if (Case.Cause) {
@@ -481,16 +481,12 @@ TEST_F(HostileFile, FileThatGrowsWhileReadNeedsNoSecondCopy) {
   const QString Path = Dir.Write("zelk.csv", Content);
   const std::size_t Lines = Content.size() / Line.size();
   Content = {};
-  struct stat Status;
-  ASSERT_EQ(stat(QFile::encodeName(Path).constData(), &Status), 0);
-  Trap.Device = Status.st_dev;
-  Trap.Inode = Status.st_ino;
-  Trap.Calls = 0;
-  Trap.Read = [&](int Descriptor, void* Buffer, std::size_t Count, off_t Offset, int Call) {
-    const ssize_t Got = RealRead(Descriptor, Buffer, Count, Offset);
-    if (Call == 0) Append(Path, "grown,by,a line\n");
-    return Got;
-  };
+  ASSERT_TRUE(TrapReadsOf(
+      Path, [&](int Descriptor, void* Buffer, std::size_t Count, off_t Offset, int Call) {
+        const ssize_t Got = RealRead(Descriptor, Buffer, Count, Offset);
+        if (Call == 0) Append(Path, "grown,by,a line\n");
+        return Got;
+      }));
   const auto Load = [&] {
     const Parallel::TFixedShares OneShare(1);
     Trap.Armed = true;

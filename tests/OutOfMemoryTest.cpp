@@ -21,14 +21,6 @@
 #include "toolkit/text/StringList.h"
 #include "toolkit/widgets/StringGrid.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELK_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELK_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 namespace {
 
 using CsvReference::TGridSnapshot;

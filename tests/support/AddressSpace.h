@@ -1,7 +1,17 @@
 #pragma once
 
 // Running out of memory for real: a process caps its own address space just above what it
-// uses, so that its next allocations of more than the room left fail.
+// uses, so that its next allocations of more than the room left fail. AddressSanitizer maps
+// terabytes of shadow memory, so that no such cap can make one allocation fail: its builds
+// define ZELK_ADDRESS_SANITIZER, and tests that cap the address space skip there.
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELK_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 #include <sys/resource.h>
 
