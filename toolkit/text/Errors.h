@@ -44,3 +44,10 @@ class EGridError : public EToolkitError {
  public:
   using EToolkitError::EToolkitError;
 };
+
+// A command was stopped because the user asked for something that ends it, such as closing its
+// window. Not an error: nothing reports it.
+class EStopped : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Stopped"; }
+};

@@ -13,6 +13,7 @@
 
 #include "toolkit/text/Errors.h"
 #include "toolkit/text/Parallel.h"
+#include "toolkit/text/Stages.h"
 #include "toolkit/text/SystemPath.h"
 
 #if defined(_WIN32)
@@ -36,11 +37,16 @@ const QString NotRegularFile = QStringLiteral("Not a regular file");
 // Growing allows it, in a block grown to hold it; otherwise a file that grew is only noted as
 // such (Grew), so that the caller can read it again into a block of its new size rather than
 // hold two copies at once.
+//
+// Shares are read a chunk at a time, so that the read shows how far it has come (the stage's
+// work) and ends within a chunk when its passes are stopped (Parallel::Stopping).
 template <typename ReadAtFn>
 TFileBytes ReadAll(std::size_t ExpectedSize, std::size_t Slack, bool Growing, ReadAtFn ReadAt) {
+  constexpr std::size_t Chunk = std::size_t{4} << 20;
   TFileBytes Result;
   std::size_t Capacity = ExpectedSize;
   Result.Block = TLargeBlock(Capacity + Slack);
+  BeginStageWork(TStage::Read, ExpectedSize);
 
   const std::size_t Shares = Parallel::SharesFor(ExpectedSize, Parallel::BytesPerShare);
   std::vector<std::size_t> Filled(Shares, 0);
@@ -49,10 +55,12 @@ TFileBytes ReadAll(std::size_t ExpectedSize, std::size_t Slack, bool Growing, Re
     const std::size_t End = Parallel::ShareStart(ExpectedSize, Shares, Share + 1);
     char* const Base = static_cast<char*>(Result.Block.Get());
     std::size_t& Got = Filled[Share];
-    while (Start + Got < End) {
-      const std::size_t Now = ReadAt(Base + Start + Got, End - Start - Got, Start + Got);
+    while (Start + Got < End && !Parallel::Stopping()) {
+      const std::size_t Now =
+          ReadAt(Base + Start + Got, std::min(End - Start - Got, Chunk), Start + Got);
       if (Now == 0) break;
       Got += Now;
+      AddStageWork(Now);
     }
   });
   for (std::size_t Share = 0; Share < Shares; ++Share) {

@@ -1,10 +1,18 @@
 #include "toolkit/text/Stages.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
 
 std::atomic<TStageObserver*> Current{nullptr};
+
+std::atomic<TStage> WorkStage{TStage::Read};
+std::atomic<std::uint64_t> WorkDone{0}, WorkTotal{0};
+
+void TellProgress() noexcept {
+  if (TStageObserver* Observer = Current.load()) Observer->Progressed(StageWork());
+}
 
 }  // namespace
 
@@ -18,4 +26,24 @@ TStageScope::TStageScope(TStage Stage) noexcept : Marked(Stage), Observer(Curren
 
 TStageScope::~TStageScope() {
   if (Observer) Observer->Ended(Marked);
+}
+
+void BeginStageWork(TStage Stage, std::uint64_t Total) noexcept {
+  WorkDone.store(0, std::memory_order_relaxed);
+  WorkTotal.store(Total, std::memory_order_relaxed);
+  WorkStage.store(Stage, std::memory_order_relaxed);
+  TellProgress();
+}
+
+void AddStageWork(std::uint64_t Done) noexcept {
+  WorkDone.fetch_add(Done, std::memory_order_relaxed);
+  TellProgress();
+}
+
+TStageProgress StageWork() noexcept {
+  TStageProgress Now;
+  Now.Stage = WorkStage.load(std::memory_order_relaxed);
+  Now.Total = WorkTotal.load(std::memory_order_relaxed);
+  Now.Done = std::min(WorkDone.load(std::memory_order_relaxed), Now.Total);
+  return Now;
 }

@@ -44,6 +44,16 @@ QString MessageOf(const std::exception_ptr& Error) {
   return Text;
 }
 
+bool IsStop(const std::exception_ptr& Error) noexcept {
+  try {
+    if (Error) std::rethrow_exception(Error);
+  } catch (const EStopped&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
 void ShowMessageBox(const TErrorReport& Report) {
   TErrorBox Box(Report.Caption, Report.Text, Report.Owner);
   Box.exec();
@@ -117,7 +127,7 @@ void TErrorReporting::Prepare() {
 }
 
 void TErrorReporting::Hold(const std::exception_ptr& Error) noexcept {
-  if (Held || Showing) return;
+  if (Held || Showing || IsStop(Error)) return;
   try {
     Held = MessageOf(Error);
   } catch (...) {

@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "toolkit/widgets/Guard.h"
+#include "toolkit/widgets/KeptAlive.h"
 
 // The one handler a component calls for one of its events, bound by whoever builds the window.
 // The component calls it from its own code, and whatever the handler throws goes to the
-// application's standard report (Guarded): it never unwinds through Qt's frames.
+// application's standard report (Guarded): it never unwinds through Qt's frames. While it runs
+// the windows stay alive and the user's input waits for it (TKeptAlive).
 template <typename... TArgs>
 class TEventHandler {
  public:
@@ -26,7 +28,11 @@ class TEventHandler {
 
   // Calls the bound handler, if any, and reports whatever it throws. Never throws.
   void operator()(TArgs... Args) const noexcept {
-    if (Bound) Guarded([&] { Bound(Args...); });
+    if (!Bound) return;
+    Guarded([&] {
+      const TKeptAlive Alive;
+      Bound(Args...);
+    });
   }
 
  private:

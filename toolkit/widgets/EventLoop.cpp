@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "toolkit/text/Errors.h"
+#include "toolkit/widgets/HeldInput.h"
 #include "toolkit/widgets/QtMessages.h"
 
 namespace {
@@ -29,6 +30,8 @@ class TEventLoop::TQtApplication final : public QApplication {
         AfterEvent(std::move(AfterEvent)) {}
 
   bool notify(QObject* Receiver, QEvent* Event) override {
+    const bool Main = QThread::currentThread() == thread();
+    if (Main && HeldInput::Keeps(Receiver, Event)) return true;
     bool Done = false;
     std::exception_ptr Error;
     ++Deliveries;
@@ -39,7 +42,12 @@ class TEventLoop::TQtApplication final : public QApplication {
     }
     --Deliveries;
     if (Error && LastResort) LastResort(Error);
-    if (Deliveries == 0 && AfterEvent && QThread::currentThread() == thread()) AfterEvent();
+    if (Deliveries == 0 && Main) {
+      // Input kept while a command ran is delivered as the system delivered it, kept copy and
+      // all: straight to notify, which sending it anew would mark as the program's own.
+      HeldInput::DeliverKept([this](QObject* To, QEvent* Kept) { notify(To, Kept); });
+      if (AfterEvent) AfterEvent();
+    }
     return Done;
   }
 

@@ -1,0 +1,189 @@
+// A long press keeps the window alive: it repaints, showing the grid as it was, and shows how
+// far the press has come, while the user's input waits for the press and is handled after it,
+// in order; a press of Fill Grid made meanwhile is dropped, and a request to close the window
+// stops the press and closes it. The press is made long by an observer that sleeps as each
+// piece of the file is read, on the threads that read it.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/ReportCapture.h"
+#include "toolkit/text/Stages.h"
+#include "toolkit/widgets/Application.h"
+#include "toolkit/widgets/GridView.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+// Slows the read of a file down and records what the press tells of its stages.
+class TSlowPress final : public TStageObserver {
+ public:
+  TSlowPress() : Previous(SetStageObserver(this)) {}
+  ~TSlowPress() override { SetStageObserver(Previous); }
+  TSlowPress(const TSlowPress&) = delete;
+  TSlowPress& operator=(const TSlowPress&) = delete;
+
+  void Began(TStage Stage) noexcept override {
+    const std::lock_guard Guard(Lock);
+    if (Stage == TStage::Load) ++Loads;
+  }
+  void Ended(TStage) noexcept override {}
+  void Progressed(const TStageProgress& Now) noexcept override {
+    {
+      const std::lock_guard Guard(Lock);
+      Seen[Now.Stage].push_back(Now);
+    }
+    if (Now.Stage == TStage::Read && Now.Done > 0) std::this_thread::sleep_for(Pause);
+  }
+
+  std::chrono::milliseconds Pause{300};
+  std::mutex Lock;
+  int Loads = 0;
+  std::map<TStage, std::vector<TStageProgress>> Seen;
+
+ private:
+  TStageObserver* Previous;
+};
+
+QString DataPath() {
+  return QFileInfo(Application.ExeName()).absoluteDir().filePath("zelk.csv");
+}
+
+void WriteData(const std::string& Bytes) {
+  QFile File(DataPath());
+  ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(File.write(Bytes.data(), static_cast<qint64>(Bytes.size())),
+            static_cast<qint64>(Bytes.size()));
+}
+
+// About 24 MB: six pieces of the read, at least a second slowed down.
+std::string LargeFile() {
+  std::string Bytes;
+  Bytes.reserve(std::size_t{24} << 20);
+  for (int Line = 0; Bytes.size() < (std::size_t{24} << 20); ++Line)
+    Bytes += "row " + std::to_string(Line) + ",some text,\"quoted, with a comma\",42\n";
+  return Bytes;
+}
+
+class LongPress : public testing::Test {
+ protected:
+  void SetUp() override {
+    Form.setAttribute(Qt::WA_QuitOnClose, false);
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    WriteData("Zone,Element\nNorth,Steel beam\nYard,Pipe\n");
+    QTest::mouseClick(Form.Button1, Qt::LeftButton);
+    ASSERT_EQ(Form.StringGrid1->RowCount(), 4);
+    WriteData(LargeFile());
+  }
+  void TearDown() override { QFile::remove(DataPath()); }
+
+  QImage Picture(QWidget& Of) { return Of.grab().toImage(); }
+  // The window's point at the middle of Of, where the system would put a click on it.
+  QPoint Middle(const QWidget& Of) { return Of.mapTo(&Form, Of.rect().center()); }
+
+  TForm1 Form;
+};
+
+TEST_F(LongPress, KeepsTheWindowAliveAndHandlesInputAfterItInOrder) {
+  QTableView& View = *Form.StringGrid1->View();
+  QWindow& Window = *Form.windowHandle();
+  const QImage GridBefore = Picture(*View.viewport());
+  const QImage IdleButton = Picture(*Form.Button1);
+  TSlowPress Slow;
+  TCapturedReports Reports;
+  std::vector<QImage> GridDuring;
+  QImage ButtonDuring;
+  // While the press runs: keys on the grid, a second press of the button, and a repaint.
+  QTimer::singleShot(0, [&] {
+    QTest::mouseClick(&Window, Qt::LeftButton, {}, Middle(*View.viewport()) + QPoint(-300, -150));
+    for (const Qt::Key Key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right})
+      QTest::keyClick(&Window, Key);
+    QTest::mouseClick(&Window, Qt::LeftButton, {}, Middle(*Form.Button1));
+    QTest::keyClick(&Window, Qt::Key_Space);
+  });
+  QTimer::singleShot(100, [&] {
+    View.viewport()->repaint();
+    GridDuring.push_back(Picture(*View.viewport()));
+  });
+  QTimer::singleShot(700, [&] { ButtonDuring = Picture(*Form.Button1); });
+
+  QTest::mouseClick(Form.Button1, Qt::LeftButton);
+
+  EXPECT_TRUE(Reports.Reports.empty());
+  EXPECT_EQ(Slow.Loads, 1) << "the press made during the press was not dropped";
+  ASSERT_EQ(GridDuring.size(), 1u);
+  EXPECT_EQ(GridDuring.front(), GridBefore) << "the grid did not show what it showed before";
+  ASSERT_FALSE(ButtonDuring.isNull()) << "the press was over before it showed its progress";
+  EXPECT_NE(ButtonDuring, IdleButton) << "the button showed no progress";
+  EXPECT_NE(Picture(*Form.Button1), ButtonDuring) << "the progress was still shown after the press";
+  // The click and the keys made during the press moved the current cell afterwards, in order.
+  const QModelIndex Current = View.currentIndex();
+  const QModelIndex Clicked = View.indexAt(View.viewport()->rect().center() + QPoint(-300, -150));
+  ASSERT_TRUE(Clicked.isValid());
+  EXPECT_EQ(Current.row(), Clicked.row() + 2);
+  EXPECT_EQ(Current.column(), Clicked.column() + 1);
+  EXPECT_GT(Form.StringGrid1->RowCount(), 100'000);
+}
+
+// What the press tells of how far it has come: for each stage that tells it, from nothing to
+// all of its work, never back.
+TEST_F(LongPress, ShowsEachStageFromNothingToTheEnd) {
+  TSlowPress Slow;
+  Slow.Pause = std::chrono::milliseconds(0);
+  QTest::mouseClick(Form.Button1, Qt::LeftButton);
+  ASSERT_EQ(Slow.Loads, 1);
+  ASSERT_TRUE(Slow.Seen.count(TStage::Read));
+  for (const auto& [Stage, Seen] : Slow.Seen) {
+    SCOPED_TRACE(static_cast<int>(Stage));
+    ASSERT_FALSE(Seen.empty());
+    EXPECT_EQ(Seen.front().Done, 0u);
+    EXPECT_EQ(Seen.back().Done, Seen.back().Total);
+    for (std::size_t At = 1; At < Seen.size(); ++At) {
+      EXPECT_GE(Seen[At].Done, Seen[At - 1].Done);
+      EXPECT_EQ(Seen[At].Total, Seen.front().Total);
+    }
+  }
+}
+
+// Closing the window stops the press within a piece of its work and closes the window once the
+// press is over, leaving nothing of it and reporting nothing.
+TEST_F(LongPress, CloseRequestStopsThePressAndClosesTheWindow) {
+  TSlowPress Slow;
+  TCapturedReports Reports;
+  QWindow& Window = *Form.windowHandle();
+  std::size_t PiecesWhenAsked = 0;
+  QTimer::singleShot(200, [&] {
+    {
+      const std::lock_guard Guard(Slow.Lock);
+      PiecesWhenAsked = Slow.Seen[TStage::Read].size();
+    }
+    Window.close();
+  });
+  QTest::mouseClick(Form.Button1, Qt::LeftButton);
+
+  EXPECT_TRUE(Reports.Reports.empty());
+  EXPECT_FALSE(Form.isVisible());
+  EXPECT_EQ(Form.StringGrid1->RowCount(), 4);
+  const std::vector<TStageProgress>& Read = Slow.Seen[TStage::Read];
+  ASSERT_GT(PiecesWhenAsked, 0u);
+  // Each thread that reads finishes at most the piece it is reading.
+  EXPECT_LE(Read.size(), PiecesWhenAsked + std::thread::hardware_concurrency() + 8);
+  EXPECT_LT(Read.back().Done, Read.back().Total);
+  EXPECT_FALSE(Slow.Seen.count(TStage::Fit));
+}
+
+}  // namespace
