@@ -127,3 +127,6 @@ Stage "Windows: the program from the archive in a real window" e2e.log \
   tests/e2e/FillGridWindowWine.sh "$Unpacked" build/windows/e2e
 Stage "Windows: the program at 150 % and 200 %" scaled.log \
   tests/e2e/ScaledWindowWine.sh "$Unpacked" build/windows/scaled
+Stage "Windows: a long press in a real window" long-press.log \
+  tests/e2e/LongPressWindowWine.sh "$Unpacked" build/windows/tests/zelk_slow_press.exe \
+  build/windows/long-press

@@ -11,6 +11,10 @@
 #include <stdexcept>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "tests/SystemTexts.h"
 #include "tests/TestFiles.h"
 #include "tests/support/ReportCapture.h"
@@ -143,6 +147,14 @@ TEST(ErrorReport, IsAModalCriticalBoxWithOneButtonOwnedByTheActiveWindow) {
 // A box that cannot be made, for want of memory above all, falls back to a plain report and the
 // program goes on: the next report is shown as ever.
 TEST(ErrorReport, AReportThatCannotBeMadeDoesNotEndTheProgram) {
+#if defined(_WIN32)
+  // There the plain report is the system's own box, which waits for its OK like any other.
+  QTimer Dismiss;
+  QObject::connect(&Dismiss, &QTimer::timeout, [] {
+    if (HWND Box = FindWindowW(L"#32770", L"zelk_ui_tests")) PostMessageW(Box, WM_COMMAND, IDOK, 0);
+  });
+  Dismiss.start(100);
+#endif
   std::vector<QString> Received;
   TErrorReporter Previous = Application.SetErrorReporter([&](const TErrorReport& Report) {
     Received.push_back(Report.Text);

@@ -85,6 +85,14 @@ class Node:
         check(len(found) == 1, "one %s %r, found %d" % (role, label, len(found)))
         return found[0]
 
+    def table_now(self):
+        """The cells in view as rows of text, or None while the table is being made anew (its
+        cells go away from under a reader)."""
+        try:
+            return self.table()
+        except self.access.dbus.exceptions.DBusException:
+            return None
+
     def table(self):
         """The cells in view as rows of text."""
         rows = int(self.property("Table", "NRows"))

@@ -85,31 +85,78 @@ def screenshot(path):
     print("screenshot:", path)
 
 
-def close_window(window):
-    """Asks window to close as a window manager does: a WM_DELETE_WINDOW client message.
-    (xdotool of Debian 12 can only destroy or kill a window.)"""
+def _x11():
     x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
     x11.XInternAtom.restype = ctypes.c_ulong
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-    class Event(ctypes.Union):
-        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                               ctypes.POINTER(Event)]
+                               ctypes.POINTER(_Event)]
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+    x11.XPending.argtypes = [ctypes.c_void_p]
+    x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Event)]
+    return x11
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def answers_ping(window, timeout):
+    """Sends window the window manager's ping (_NET_WM_PING) and says whether its program sent
+    it back within timeout seconds, as a program that takes its messages does. The answer goes
+    to whoever redirects the root window's children, a window manager's part, which this takes
+    for as long as it waits: it needs a display where no window manager runs."""
+    x11 = _x11()
     display = x11.XOpenDisplay(None)
     check(display, "cannot open the X display")
-    event = Event()
+    try:
+        root = x11.XDefaultRootWindow(display)
+        x11.XSelectInput(display, root, (1 << 19) | (1 << 20))  # substructure notify, redirect
+        ping = x11.XInternAtom(display, b"_NET_WM_PING", 0)
+        event = _Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = ping
+        event.xclient.data[1] = 4242  # the time stamp the answer carries back
+        event.xclient.data[2] = window
+        x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        x11.XFlush(display)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            while x11.XPending(display):
+                answer = _Event()
+                x11.XNextEvent(display, ctypes.byref(answer))
+                if (answer.type == 33 and answer.xclient.data[0] == ping
+                        and answer.xclient.data[1] == 4242 and answer.xclient.data[2] == window):
+                    return True
+            time.sleep(0.01)
+        return False
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def close_window(window):
+    """Asks window to close as a window manager does: a WM_DELETE_WINDOW client message.
+    (xdotool of Debian 12 can only destroy or kill a window.)"""
+    x11 = _x11()
+    display = x11.XOpenDisplay(None)
+    check(display, "cannot open the X display")
+    event = _Event()
     event.xclient.type = 33  # ClientMessage
     event.xclient.window = window
     event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
