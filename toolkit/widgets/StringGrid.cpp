@@ -155,10 +155,12 @@ int TStringGrid::ColWidths(int Col) const {
 
 int TStringGrid::WidestText(int Col) const {
   CheckColumn(Col);
-  if (WidestFrom != MeasuredNow()) {
+  if (const TMeasuredFrom From = MeasuredNow(); WidestFrom != From) {
     const TStageScope Stage(TStage::Fit);
-    Widest = WidestPerColumn(*Now().Cells, Now().Cols, Now().Rows, TextCanvas);
-    WidestFrom = MeasuredNow();
+    // What was measured from, taken first: the window takes its messages while a long fit
+    // runs, and a change of the screen's scale may change the font meanwhile.
+    Widest = WidestPerColumn(*Now().Cells, From.Cols, From.Rows, TextCanvas);
+    WidestFrom = From;
   }
   return Widest[static_cast<std::size_t>(Col)];
 }
