@@ -85,7 +85,7 @@ def use_the_window_during_a_press(exe, data, access, artifacts, scratch):
                                    "^zelk-cover$").split()[0])
             click_fill_grid(window)
             time.sleep(0.5)
-            run("xdotool", "windowmove", str(cover_window), "900", "700")
+            run("xdotool", "windowmove", str(cover_window), "1000", "800")  # off the window
             check(answers_ping(window, 2.0), "no answer to the window manager's ping during a press")
             # Keys and clicks during the press: a cell, two keys, the button again.
             run("xdotool", "mousemove", "--window", str(window), "30", "60", "click", "1")

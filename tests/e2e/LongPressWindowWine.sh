@@ -96,7 +96,7 @@ Cover=$!
 CoverWindow=$(timeout 20 xdotool search --sync --onlyvisible --classname '^zelk-cover$' | head -n1)
 PressFillGrid
 sleep 1
-xdotool windowmove "$CoverWindow" 900 700
+xdotool windowmove "$CoverWindow" $((X + WIDTH + 20)) $((Y + HEIGHT + 20))
 sleep 1
 Shot during
 Grid during
