@@ -24,6 +24,8 @@ Flows=("$@")
 ((${#Flows[@]})) || Flows=(test-plain test-sanitize test-thread test-fuzz test-scalar windows)
 Wanted() { [[ " ${Flows[*]} " == *" $1 "* ]]; }
 
+# The run's own output, which a trap writes to whatever a step redirected.
+exec 3>&1
 Passed=0
 Failed=0
 StepNumber=0
@@ -34,7 +36,7 @@ Elapsed() { printf '%d s' $((($(Now) - $1 + 500000000) / 1000000000)); }
 # Runs a command in a process group of its own, so that an interruption ends all of it, and
 # waits for it.
 Run() {
-  setsid "$@" </dev/null &
+  setsid "$@" </dev/null 3>&- &
   Current=$!
   wait "$Current"
   local Code=$?
@@ -142,11 +144,13 @@ for Step in Flow["steps"]:
     print(Step["type"], Step["name"], Titles[Step["type"], Step["name"]], sep="\t")' "$1")
 }
 
-# The displays and Wine servers of this checkout's test sessions, whatever state a run left.
+# The displays and Wine servers of the run's test sessions (each workflow's build has one),
+# whatever state the run left them in.
 StopSessions() {
-  local Session
-  for Session in "$Root"/build/*/session; do
-    [[ -d $Session ]] && scripts/test-session.sh stop "$Session" >/dev/null 2>&1
+  local Flow
+  for Flow in "${Flows[@]}"; do
+    [[ -d $Root/build/$Flow/session ]] &&
+      scripts/test-session.sh stop "$Root/build/$Flow/session" >/dev/null 2>&1
   done
   return 0
 }
@@ -181,8 +185,7 @@ Interrupted() {
   trap - INT TERM HUP
   [[ -n $Current ]] && kill -TERM -- "-$Current" 2>/dev/null
   [[ -n $WindowsLane ]] && kill -TERM "$WindowsLane" 2>/dev/null && wait "$WindowsLane"
-  echo
-  echo "Interrupted"
+  printf '\nInterrupted\n' >&3
   exit 130
 }
 trap Interrupted INT TERM HUP
@@ -195,7 +198,7 @@ fi
 
 : >"$Logs/windows.lines"
 if Wanted windows; then
-  setsid "$0" --windows >"$Logs/windows.lines" 2>&1 &
+  setsid "$0" --windows >"$Logs/windows.lines" 2>&1 3>&- &
   WindowsLane=$!
 fi
 
