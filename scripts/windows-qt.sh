@@ -118,8 +118,10 @@ rm -rf "$Prefix"
 Started=$SECONDS
 cmake -S "$Work/source" -B "$Work/build" "${Options[@]}" -DCMAKE_TOOLCHAIN_FILE="$Toolchain" \
   -DCMAKE_INSTALL_PREFIX="$Prefix" >>"$Log" 2>&1 || Failed "configure"
-# Under nice and on two cores: other builds share the machine.
-nice -n 10 cmake --build "$Work/build" --parallel 2 >>"$Log" 2>&1 || Failed "build"
+# At a niceness of 10 at least and on two cores: other builds share the machine.
+Niceness=$(nice)
+nice -n $((Niceness < 10 ? 10 - Niceness : 0)) cmake --build "$Work/build" --parallel 2 \
+  >>"$Log" 2>&1 || Failed "build"
 cmake --install "$Work/build" --strip >>"$Log" 2>&1 || Failed "install"
 CopyLicences
 touch "$Prefix/.complete"
