@@ -29,10 +29,11 @@ Features=(
   undocommand undostack undogroup mimetype sharedmemory systemsemaphore
   jalalicalendar hijricalendar islamiccivilcalendar transposeproxymodel
   concatenatetablesproxymodel calendarwidget datetimeedit colordialog fontdialog filedialog
-  fscompleter filesystemmodel inputdialog errormessage progressdialog wizard undoview
+  fscompleter filesystemmodel errormessage progressdialog wizard undoview
   columnview datawidgetmapper treewidget listwidget tablewidget fontcombobox lcdnumber dial
   mdiarea dockwidget toolbox splashscreen keysequenceedit syntaxhighlighter textbrowser
   graphicsview commandlinkbutton
+  # (The input dialog stays: the Windows styles include it whatever is configured.)
   # Debian's repacked source drops the wintab headers the tablet support needs.
   tabletevent
   # Without Direct2D the platform plugin still refers to the DirectWrite font database;
