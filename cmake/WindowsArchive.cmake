@@ -84,7 +84,8 @@ set(CPACK_PACKAGE_FILE_NAME ZelkGrid-${PROJECT_VERSION}-windows-x64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
-include(CPack)
-# Where cpack leaves the archive, for the tests of what it holds.
+# Where cpack leaves the archive, for the tests of what it holds (before CPack's module, which
+# changes the name while it writes the source package's configuration).
 set(ZELK_ARCHIVE_NAME ${CPACK_PACKAGE_FILE_NAME})
 set(ZELK_ARCHIVE ${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.zip)
+include(CPack)
