@@ -52,7 +52,10 @@ def main():
             Total, Failed, Skipped = (A + B for A, B in zip((Total, Failed, Skipped), Counts))
             continue
         Total += 1
-        if Status == "fail":
+        # A test not run because a test it needs failed is a failure; one that skipped itself
+        # (its skip code or text) or is disabled is skipped.
+        Reason = Test.find("skipped").get("message", "") if Test.find("skipped") is not None else ""
+        if Status == "fail" or (Status == "notrun" and not Reason.startswith("SKIP_")):
             Failed += 1
         elif Status in ("notrun", "disabled"):
             Skipped += 1

@@ -20,6 +20,7 @@
 set -euo pipefail
 Root=$(cd "$(dirname "$0")/.." && pwd)
 Wine=${ZELK_WINE:-wine}
+export WINEDEBUG=-all
 Server=${ZELK_WINESERVER:-wineserver}
 Action=$1
 shift
@@ -90,17 +91,18 @@ WINEDLLOVERRIDES=mscoree,mshtml=
 FONTCONFIG_FILE=$Fonts
 ENV
   # One server for the whole run, rather than one started and stopped per program; Wine's own
-  # background processes start with wineboot and live as long as it. It is listening once its
-  # socket, named after the prefix's device and inode, is there.
-  local Socket
+  # background processes start with wineboot and live as long as it. Started as a daemon, the
+  # server returns once it listens; its process is the one working in the folder named after
+  # the prefix's device and inode.
+  local Name Process
   # shellcheck disable=SC2046
-  Socket=/tmp/.wine-$(id -u)/$(printf 'server-%x-%x' $(stat -c '%d %i' "$Folder/wineprefix"))/socket
+  Name=$(printf 'server-%x-%x' $(stat -c '%d %i' "$Folder/wineprefix"))
   (
     Load "$Folder"
-    setsid "$Server" -p -f </dev/null >/dev/null 2>&1 &
-    echo $! >"$Folder/wineserver.pid"
-    for _ in $(seq 100); do [[ -S $Socket ]] && break; sleep 0.1; done
-    [[ -S $Socket ]] || { echo "The Wine server did not start" >&2; exit 1; }
+    setsid "$Server" -p </dev/null >/dev/null 2>&1 || { echo "The Wine server did not start" >&2; exit 1; }
+    for Process in /proc/[0-9]*; do
+      [[ $(readlink "$Process/cwd" 2>/dev/null) == */"$Name" ]] && echo "${Process#/proc/}" >"$Folder/wineserver.pid"
+    done
     "$Wine" wineboot </dev/null >/dev/null 2>&1
   )
   echo "Wine server for $Folder/wineprefix"
