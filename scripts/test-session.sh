@@ -26,10 +26,13 @@ Action=$1
 shift
 
 # The tests' Wine prefix in the machine's cache, keyed by Wine's version and what is put in it;
-# made once, by whichever run needs it first, while the others wait.
+# made once, by whichever run needs it first, while the others wait. Wine takes the fonts it
+# registers in a new prefix from fontconfig: the tests' fixed set (tests/fonts.conf), as the
+# tests then run with it, so that which font stands in for a script does not depend on what
+# else is installed.
 CachedWinePrefix() {
-  local Key Prefix
-  Key=$( ("$Wine" --version; cat "$Root/scripts/wine-prefix.sh" "$Root/tests/fonts.conf") |
+  local Key Prefix Fonts=$Root/tests/fonts.conf
+  Key=$( ("$Wine" --version; cat "$Root/scripts/wine-prefix.sh" "$Fonts"; echo "fonts: $Fonts") |
     sha256sum | cut -c1-12)
   Prefix=${XDG_CACHE_HOME:-$HOME/.cache}/zelkgrid/wineprefix-$Key
   if [[ ! -d $Prefix ]]; then
@@ -38,7 +41,8 @@ CachedWinePrefix() {
       flock 9
       if [[ ! -d $Prefix ]]; then
         rm -rf "$Prefix.new"
-        ZELK_WINE=$Wine ZELK_WINESERVER=$Server "$Root/scripts/wine-prefix.sh" "$Prefix.new" >&2
+        FONTCONFIG_FILE=$Fonts ZELK_WINE=$Wine ZELK_WINESERVER=$Server \
+          "$Root/scripts/wine-prefix.sh" "$Prefix.new" >&2
         mv "$Prefix.new" "$Prefix"
       fi
     ) 9>"$Prefix.lock"
