@@ -32,7 +32,7 @@ shift
 # else is installed.
 CachedWinePrefix() {
   local Key Prefix Fonts=$Root/tests/fonts.conf
-  Key=$( ("$Wine" --version; cat "$Root/scripts/wine-prefix.sh" "$Fonts"; echo "fonts: $Fonts") |
+  Key=$( ("$Wine" --version; cat "$Root/scripts/wine-prefix.sh" "$Fonts"; echo "fonts: tests/fonts.conf") |
     sha256sum | cut -c1-12)
   Prefix=${XDG_CACHE_HOME:-$HOME/.cache}/zelkgrid/wineprefix-$Key
   if [[ ! -d $Prefix ]]; then
