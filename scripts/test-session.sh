@@ -55,8 +55,9 @@ DisplayStart() {
   DisplayStop "$Folder"
   mkdir -p "$Folder"
   # Its own session, so that a signal to the run's process group reaches it only through stop;
-  # no descriptor of the caller's open, so that CTest does not wait for it to end.
-  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+  # no descriptor of the caller's open, so that CTest does not wait for it to end. No reset
+  # when its last client leaves: a client that connects during one is refused.
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
     3>"$Folder/display.number" </dev/null >/dev/null 2>&1 &
   echo $! >"$Folder/xvfb.pid"
   for _ in $(seq 100); do
