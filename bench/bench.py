@@ -130,7 +130,8 @@ def measure(file, options, tools):
         while whole.read(1 << 24):
             pass
     stem = options.results / file["name"].removesuffix(".csv")
-    press, wine = tools["press"], f"/usr/lib/wine/wine64 {tools.get('wine')}"
+    # Wine is the one on the path unless ZELK_WINE names it.
+    press, wine = tools["press"], f"{os.environ.get('ZELK_WINE', 'wine')} {tools.get('wine')}"
     place(path, press, hard=False)
     commands = [("wc", f"wc -l {path}"), ("floor", f"{tools['floor']} {path}"),
                 ("press", f"{press} --json {stem}.press.jsonl"),

@@ -68,14 +68,14 @@ foreach(Licence GPL-2 GPL-3 LGPL-2.1 LGPL-3 Apache-2.0 GFDL-1.2 GFDL-1.3)
   configure_file(/usr/share/common-licenses/${Licence}
                  ${ZelkLicences}/common-licenses/${Licence}.txt COPYONLY)
 endforeach()
-if(NOT EXISTS ${ZELK_WINDOWS_QT}/licenses/LICENSES)
-  message(FATAL_ERROR "${ZELK_WINDOWS_QT} has no licence texts: run scripts/windows-qt.sh")
+if(NOT EXISTS ${ZelkWindowsQt}/licenses/LICENSES)
+  message(FATAL_ERROR "${ZelkWindowsQt} has no licence texts: run scripts/windows-qt.sh")
 endif()
 file(READ ${PROJECT_SOURCE_DIR}/packaging/SOURCES.txt SourcesText)
 file(CONFIGURE OUTPUT ${ZelkLicences}/SOURCES.txt CONTENT "${SourcesText}" @ONLY
      NEWLINE_STYLE CRLF)
 install(DIRECTORY ${ZelkLicences}/ DESTINATION licences)
-install(DIRECTORY ${ZELK_WINDOWS_QT}/licenses/ DESTINATION licences/Qt)
+install(DIRECTORY ${ZelkWindowsQt}/licenses/ DESTINATION licences/Qt)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME ZelkGrid)
@@ -84,4 +84,8 @@ set(CPACK_PACKAGE_FILE_NAME ZelkGrid-${PROJECT_VERSION}-windows-x64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+# Where cpack leaves the archive, for the tests of what it holds (before CPack's module, which
+# changes the name while it writes the source package's configuration).
+set(ZELK_ARCHIVE_NAME ${CPACK_PACKAGE_FILE_NAME})
+set(ZELK_ARCHIVE ${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.zip)
 include(CPack)

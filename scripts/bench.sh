@@ -28,36 +28,25 @@ WindowsDriver=()
 Helpers=""
 if ((Windows)); then
   scripts/deps.sh windows
-  export ZELK_WINDOWS_QT
-  ZELK_WINDOWS_QT=$(scripts/windows-qt.sh)
   cmake --preset bench-windows >/dev/null
   cmake --build --preset bench-windows -j 2
   WindowsDriver=(--windows "$Root/build/bench-windows/bench/zelk_press.exe")
 
-  # A prefix of the benchmark's own, copied once from the tests' (scripts/test-windows.sh makes
-  # that one), so that tests running under Wine at the same time do not share its server; under
-  # the same key, so that a change to what the tests' prefix holds makes a new copy.
-  . scripts/wine-session.sh
-  Shared=$(CachedWinePrefix)
-  Prefix=$Root/build/bench/$(basename "$Shared")
-  if [[ ! -d $Prefix ]]; then
-    rm -rf "$Root"/build/bench/wineprefix*
-    if [[ -d $Shared ]]; then
-      cp -a "$Shared" "$Prefix.new"
-    else
-      scripts/wine-prefix.sh "$Prefix.new"
-    fi
-    mv "$Prefix.new" "$Prefix"
-  fi
-  export WINEPREFIX=$Prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  export FONTCONFIG_FILE=$Root/tests/fonts.conf
-
-  # The program's real window on a display of its own, as the Windows tests have it; one Wine
-  # server for the whole run, started before the first press so that none pays for it.
-  trap EndWineSession EXIT
-  StartDisplay || { echo "Xvfb did not start" >&2; exit 1; }
-  StartWineServer
-  Helpers="$XvfbPid $WineserverPid"
+  # A test session of the benchmark's own (scripts/test-session.sh): a display, and a copy of
+  # the tests' Wine prefix with a server of its own, so that tests running under Wine at the
+  # same time share neither. The program's real window is on that display; the server is
+  # started before the first press so that none pays for it.
+  Session=$Root/build/bench/session
+  trap 'scripts/test-session.sh stop "$Session"' EXIT
+  scripts/test-session.sh display-start "$Session" >/dev/null ||
+    { echo "Xvfb did not start" >&2; exit 1; }
+  scripts/test-session.sh run "$Session" \
+    scripts/test-session.sh wine-start "$Session" "$Root/tests/fonts.conf" >/dev/null
+  set -a
+  . "$Session/display.env"
+  . "$Session/wine.env"
+  set +a
+  Helpers="$(cat "$Session/xvfb.pid" "$Session/wineserver.pid")"
 fi
 
 # Not exec: the Wine server and the display end when the report is written.

@@ -7,7 +7,8 @@ A file is checked again only when something it is made of changed: a file found 
 remembered under ~/.cache/zelkgrid/clang-tidy by a hash of its preprocessed source (the file
 and every header it includes), its compile command, .clang-tidy and clang-tidy's version,
 with the checkout's own path left out.
-Usage: scripts/tidy.py [build folder, build/test-plain by default]
+Usage: scripts/tidy.py [build folder, build/test-plain by default]; clang-tidy is
+ZELK_CLANG_TIDY, else the one on the path.
 """
 
 import concurrent.futures
@@ -25,6 +26,7 @@ Build = pathlib.Path(sys.argv[1]).resolve() if len(sys.argv) > 1 else Root / "bu
 Cache = pathlib.Path(os.environ.get("XDG_CACHE_HOME", pathlib.Path.home() / ".cache"))
 Cache = Cache / "zelkgrid/clang-tidy"
 ProductFolders = ("toolkit", "import", "ui", "app")
+ClangTidy = os.environ.get("ZELK_CLANG_TIDY", "clang-tidy")
 
 
 def ProductEntries():
@@ -65,7 +67,7 @@ def Check(File, Entry, Common):
     Clean = Cache / Key.hexdigest() if Source is not None else None
     if Clean and Clean.exists():
         return File, "cached", ""
-    Run = subprocess.run(["clang-tidy", "-p", str(Build), "--quiet", str(File)],
+    Run = subprocess.run([ClangTidy, "-p", str(Build), "--quiet", str(File)],
                          capture_output=True, text=True)
     # A finding, or a configuration clang-tidy could not read (it then goes on with defaults).
     Found = Run.returncode != 0 or re.search(r"\b(warning|error)\b", Run.stdout + Run.stderr, re.I)
@@ -76,7 +78,7 @@ def Check(File, Entry, Common):
 
 def main():
     Cache.mkdir(parents=True, exist_ok=True)
-    Version = subprocess.run(["clang-tidy", "--version"], capture_output=True, check=True).stdout
+    Version = subprocess.run([ClangTidy, "--version"], capture_output=True, check=True).stdout
     Common = Version + (Root / ".clang-tidy").read_bytes()
     Entries = sorted(ProductEntries(), key=lambda Item: str(Item[0]))
     Counts = {"clean": 0, "cached": 0, "findings": 0}

@@ -20,7 +20,7 @@ export WINEPREFIX=$Scratch/prefix WINEDEBUG=-all
 Program=""
 Finish() {
   [[ -n $Program ]] && kill "$Program" 2>/dev/null || true
-  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  "${ZELK_WINESERVER:-wineserver}" -k 2>/dev/null || true
   [[ -f $Scratch/zelk.csv ]] && mv "$Scratch/zelk.csv" "$Package/zelk.csv"
   rm -rf "$Scratch"
 }
@@ -34,7 +34,7 @@ echo "A new Wine prefix"
 "$Scripts/wine-prefix.sh" "$WINEPREFIX"
 
 Start() {
-  (cd "$Package" && exec /usr/lib/wine/wine64 ./ZelkGrid.exe) >"$Scratch/program.log" 2>&1 &
+  (cd "$Package" && exec "${ZELK_WINE:-wine}" ./ZelkGrid.exe) >"$Scratch/program.log" 2>&1 &
   Program=$!
   Window=$(timeout 120 xdotool search --sync --onlyvisible --name "^$Caption\$" | head -n1) || true
   [[ -n $Window ]] || Failed "the window \"$Caption\" did not appear"

@@ -23,7 +23,7 @@ Cover=""
 Finish() {
   [[ -n $Program ]] && kill "$Program" 2>/dev/null || true
   [[ -n $Cover ]] && kill "$Cover" 2>/dev/null || true
-  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  "${ZELK_WINESERVER:-wineserver}" -k 2>/dev/null || true
   rm -rf "$Scratch"
 }
 trap Finish EXIT
@@ -40,7 +40,7 @@ printf 'Zone,Element,Weight\r\nNorth,Steel beam,260\r\nYard,Pipe,31\r\nSouth,Bol
   >"$Scratch/program/zelk.csv"
 
 Start() {
-  (cd "$Scratch/program" && exec /usr/lib/wine/wine64 ./ZelkGrid.exe) >"$Scratch/program.log" 2>&1 &
+  (cd "$Scratch/program" && exec "${ZELK_WINE:-wine}" ./ZelkGrid.exe) >"$Scratch/program.log" 2>&1 &
   Program=$!
   Window=$(timeout 120 xdotool search --sync --onlyvisible --name "^$Caption\$" | head -n1) || true
   [[ -n $Window ]] || Failed "the window \"$Caption\" did not appear"

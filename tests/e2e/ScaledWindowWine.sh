@@ -20,7 +20,7 @@ Program=""
 XvfbPid=""
 Finish() {
   [[ -n $Program ]] && kill "$Program" 2>/dev/null || true
-  [[ -n ${WINEPREFIX:-} ]] && { /usr/lib/wine/wineserver -k 2>/dev/null || true; }
+  [[ -n ${WINEPREFIX:-} ]] && { "${ZELK_WINESERVER:-wineserver}" -k 2>/dev/null || true; }
   [[ -n $XvfbPid ]] && kill "$XvfbPid" 2>/dev/null || true
   rm -rf "$Scratch"
 }
@@ -55,11 +55,11 @@ for Dpi in 144 192; do
   echo "At $Dpi dots per inch"
   export WINEPREFIX=$Scratch/prefix-$Dpi WINEDEBUG=-all
   "$Scripts/wine-prefix.sh" "$WINEPREFIX"
-  /usr/lib/wine/wine64 reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+  "${ZELK_WINE:-wine}" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
     /d "$Dpi" /f >/dev/null 2>&1 || Failed "setting LogPixels"
-  /usr/lib/wine/wineserver -w
+  "${ZELK_WINESERVER:-wineserver}" -w
 
-  (cd "$Scratch/program" && exec /usr/lib/wine/wine64 ./ZelkGrid.exe) >"$Scratch/program.log" 2>&1 &
+  (cd "$Scratch/program" && exec "${ZELK_WINE:-wine}" ./ZelkGrid.exe) >"$Scratch/program.log" 2>&1 &
   Program=$!
   Window=$(timeout 120 xdotool search --sync --onlyvisible --name "^$Caption\$" | head -n1) || true
   [[ -n $Window ]] || Failed "the window did not appear"
@@ -85,7 +85,7 @@ for Dpi in 144 192; do
   wait "$Program" || Verdict=$?
   Program=""
   ((Verdict == 0)) || Failed "the program ended with exit code $Verdict"
-  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  "${ZELK_WINESERVER:-wineserver}" -k 2>/dev/null || true
 done
 # Letters drawn whole at 200 % fall into no more pieces at 150 %.
 /usr/bin/python3 "$Here/GridTextWhole.py" "$Out/scaled-144.png" 144 21 "$Out/scaled-192.png" ||

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <type_traits>
 
-#if defined(__SSE2__) || defined(_M_X64)
+// ZELK_NO_SSE2 (the CMake option ZELK_SSE2=OFF) keeps the scalar code on x86-64 too, so that it
+// is built and tested where it would otherwise never be compiled.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(ZELK_NO_SSE2)
 #include <emmintrin.h>
 #define ZELK_SSE2 1
 #endif
