@@ -104,6 +104,8 @@ Same before during || Failed "the grid uncovered during the press was not drawn 
 ClickAndKeys
 kill "$Cover"
 Cover=""
+# The slowed press still has its read to finish: the window is as still as the finished one.
+sleep 5
 Settle after
 Grid after
 Same reference after || Failed "input made during the press did not take effect after it as it would have"

@@ -68,7 +68,6 @@ void TButton::PaintProgress(const TStageProgress& Now) {
   QStylePainter Painter(this);
   QStyleOptionButton Face;
   initStyleOption(&Face);
-  Face.state |= QStyle::State_Sunken;
   const int Percent = Now.Total > 0 ? static_cast<int>(Now.Done * 100 / Now.Total) : 0;
   Face.text = Now.Total > 0
                   ? QStringLiteral("%1 \u2014 %2 %").arg(StageName(Now.Stage)).arg(Percent)
