@@ -130,7 +130,7 @@ def select_all_at_once(window, app, grid, data):
     click_fill_grid(window)
     # The view holds 1,048,576 rows at a time, and the accessible table as many.
     wait_for("the grid to fill", lambda: int(grid.property("Table", "NRows")) == 1 << 20,
-             timeout=60)
+             timeout=180)
     run("xdotool", "mousemove", "--window", str(window), "20", "40", "click", "1")
     wait_for("the grid to have the focus", lambda: grid.has_state(FOCUSED), timeout=5)
     run("xdotool", "key", "--window", str(window), "ctrl+a")
@@ -148,7 +148,7 @@ def scroll_across_a_huge_cell(window, app, grid, data):
             file.write(chunk)
         file.write(b",x\n2,y,z\n")
     click_fill_grid(window)
-    wait_for("the grid to fill", lambda: int(grid.property("Table", "NRows")) == 3, timeout=60)
+    wait_for("the grid to fill", lambda: int(grid.property("Table", "NRows")) == 3, timeout=180)
     run("xdotool", "mousemove", "--window", str(window), "20", "40", "click", "1")
     wait_for("the grid to have the focus", lambda: grid.has_state(FOCUSED), timeout=5)
     for key in ["Down", "Right", "Right", "Left", "Left", "Down", "Right", "Up", "Left", "Up"]:

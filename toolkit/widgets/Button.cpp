@@ -76,8 +76,9 @@ void TButton::PaintProgress(const TStageProgress& Now) {
   constexpr int Band = 3;
   const QRect Inside = rect().adjusted(2, 2, -2, -2);
   const int Filled =
-      Now.Total > 0 ? static_cast<int>(static_cast<double>(Inside.width()) * Now.Done / Now.Total)
-                    : 0;
+      Now.Total > 0
+          ? static_cast<int>(static_cast<std::uint64_t>(Inside.width()) * Now.Done / Now.Total)
+          : 0;
   Painter.fillRect(QRect(Inside.left(), Inside.bottom() - Band + 1, Filled, Band),
                    palette().color(QPalette::Highlight));
 }

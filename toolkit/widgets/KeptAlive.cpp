@@ -1,9 +1,11 @@
 #include "toolkit/widgets/KeptAlive.h"
 
 #include <QCoreApplication>
+#include <new>
 #include <utility>
 
 #include "toolkit/text/Errors.h"
+#include "toolkit/text/Room.h"
 #include "toolkit/widgets/HeldInput.h"
 
 TKeptAlive::TKeptAlive(TShow ShowProgress)
@@ -22,6 +24,13 @@ TKeptAlive::~TKeptAlive() {
 }
 
 void TKeptAlive::Between() {
+  // Taking messages needs memory of the libraries', some of which end the program when they
+  // cannot have it: with less room than this left, the window waits for the command instead.
+  try {
+    EnsureRoom(RoomForMessages);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (CloseRequested) throw EStopped();
   const qint64 Now = Running.elapsed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -16,6 +17,8 @@
 // closes the window once it has ended. A command that has run for 0.3 s shows how far it has
 // come through Show, at least four times a second, and Show is told to show nothing once it
 // ends. One inside another changes nothing.
+// Final, and never deleted through its base, whose destructor is protected.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor)
 class TKeptAlive final : private Parallel::TWaiter {
  public:
   // Shows where the command's work is (Now), or nothing.
@@ -30,6 +33,8 @@ class TKeptAlive final : private Parallel::TWaiter {
   // How long a command runs before it shows how far it has come, and how often it shows it.
   static constexpr int QuietMilliseconds = 300;
   static constexpr int ShowEveryMilliseconds = 200;
+  // The room in memory there must be for the window to take its messages.
+  static constexpr std::size_t RoomForMessages = std::size_t{4} << 20;
 
  private:
   void Between() override;

@@ -49,8 +49,6 @@ void TTaskbarProgress::Hide(const QWidget& Of) noexcept {
 
 #else
 
-TTaskbarProgress::~TTaskbarProgress() = default;
-
 void TTaskbarProgress::Show(const QWidget&, std::uint64_t, std::uint64_t) noexcept {}
 
 void TTaskbarProgress::Hide(const QWidget&) noexcept {}

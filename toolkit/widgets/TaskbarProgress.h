@@ -9,7 +9,11 @@ class QWidget;
 class TTaskbarProgress {
  public:
   TTaskbarProgress() = default;
+#if defined(_WIN32)
   ~TTaskbarProgress();
+#else
+  ~TTaskbarProgress() = default;
+#endif
   TTaskbarProgress(const TTaskbarProgress&) = delete;
   TTaskbarProgress& operator=(const TTaskbarProgress&) = delete;
 
