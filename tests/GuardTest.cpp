@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
+#include <QPainter>
 #include <QTableView>
 #include <QTest>
 #include <cstdio>
@@ -148,6 +150,27 @@ void CopyWithoutRoom() {
 
 TEST_F(QtCallGuard, CopyThatMemoryCannotHoldBeeps) {
   EXPECT_EXIT(CopyWithoutRoom(), testing::ExitedWithCode(0), "copied as wanted");
+}
+
+// Qt splits a fill of many lines into parts for its thread pool and waits for all of them; a
+// pool that had to start a thread here could not, and the paint would wait forever. Painting a
+// window's worth of lines still ends with no room for another thread's stack.
+void PaintWithoutRoomForAThread() {
+  QImage Image(1000, 1000, QImage::Format_ARGB32_Premultiplied);
+  Image.fill(Qt::white);
+  AddressSpace::Limit(AddressSpace::InUse() + Megabyte);
+  {
+    QPainter Painter(&Image);
+    Painter.fillRect(Image.rect(), QColor(0, 0, 255, 128));
+    for (int X = 0; X < Image.width(); X += 50)
+      Painter.drawLine(X, 0, X, Image.height() - 1);
+  }
+  if (Image.pixelColor(0, 500) != QColor(Qt::black)) Exit(false, "the lines were not drawn");
+  Exit(true, "painted as wanted");
+}
+
+TEST_F(QtCallGuard, PaintEndsWithNoRoomForAThread) {
+  EXPECT_EXIT(PaintWithoutRoomForAThread(), testing::ExitedWithCode(0), "painted as wanted");
 }
 
 }  // namespace

@@ -61,7 +61,10 @@ def shown(lines):
 
 def press_with_headroom(exe, data, access, headroom_kb, artifacts):
     write(data, SMALL)
-    process = subprocess.Popen([exe], cwd="/", env=dict(os.environ, QT_QPA_PLATFORM="xcb"),
+    # Every thread allocates from the one heap that the cap binds: a thread's own arena was
+    # reserved whole before the cap and would grow inside it untouched.
+    process = subprocess.Popen([exe], cwd="/", env=dict(os.environ, QT_QPA_PLATFORM="xcb",
+                                                        MALLOC_ARENA_MAX="1"),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         window = int(run("xdotool", "search", "--sync", "--onlyvisible", "--pid",

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "toolkit/text/Errors.h"
+#include "toolkit/widgets/DrawingThread.h"
 #include "toolkit/widgets/HeldInput.h"
 #include "toolkit/widgets/QtMessages.h"
 
@@ -70,6 +71,7 @@ void TEventLoop::Start(TLastResort LastResort, TAfterEvent AfterEvent) {
   FilterQtMessages();
   Qt = std::make_unique<TQtApplication>(ArgCount, ArgValues.data(), std::move(LastResort),
                                         std::move(AfterEvent));
+  KeepDrawingThreadStarted();
   // The program's main icon resource, as the executable provides it.
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
 }
