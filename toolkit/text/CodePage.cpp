@@ -125,20 +125,6 @@ std::size_t ToUtf8(const char16_t* Units, std::size_t Count, char* Out) {
   return Length;
 }
 
-// Where the run of ASCII bytes from I on ends.
-std::size_t AsciiEnd(const unsigned char* Bytes, std::size_t Size, std::size_t I) {
-#if defined(ZELK_SSE2)
-  for (; I + 16 <= Size; I += 16) {
-    const auto High = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + I))));
-    if (High != 0) return I + static_cast<std::size_t>(UnitScan::LowestBit(High));
-  }
-#endif
-  while (I < Size && Bytes[I] < 0x80)
-    ++I;
-  return I;
-}
-
 // Text of one code page to UTF-8. A byte below 0x80 that starts a character is ASCII in every
 // ANSI code page and is its own UTF-8, so long runs of them are copied; the system decodes the
 // rest, a stretch of whole characters at a time.
@@ -169,7 +155,7 @@ class TDecoder {
     };
     std::size_t I = 0;
     while (I < Size) {
-      const std::size_t Ascii = AsciiEnd(Bytes, Size, I);
+      const std::size_t Ascii = UnitScan::AsciiEnd(Bytes, Size, I);
       if (Out) std::memcpy(Out + Length, Bytes + I, Ascii - I);
       Length += Ascii - I;
       I = Ascii;
@@ -177,7 +163,7 @@ class TDecoder {
       while (I < Size && I - Start < Stretch) {
         if (Bytes[I] < 0x80) {
           // Short runs of ASCII (commas, spaces, line breaks) go to the system with the rest.
-          const std::size_t End = AsciiEnd(Bytes, std::min(Size, I + LongAscii), I);
+          const std::size_t End = UnitScan::AsciiEnd(Bytes, std::min(Size, I + LongAscii), I);
           if (End - I >= LongAscii) break;
           I = End;
         } else if (!Layout.Lead[Bytes[I]]) {

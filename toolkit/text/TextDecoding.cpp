@@ -1,7 +1,7 @@
 #include "toolkit/text/TextDecoding.h"
 
-#include <QStringDecoder>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -12,20 +12,136 @@
 namespace {
 
 constexpr unsigned Utf8CodePage = 65001;
+constexpr std::size_t Unlimited = static_cast<std::size_t>(-1);
 
-// UTF-8 with invalid sequences, after a mark or on a UTF-8 system: Qt's decoder replaces each byte
-// of them with U+FFFD, and the result is stored again as (now valid) UTF-8.
-TTextBuffer RepairUtf8(const unsigned char* Bytes, std::size_t Size) {
-  QStringDecoder Decoder(QStringDecoder::Utf8,
-                         QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
-  const QString Text = Decoder.decode(
-      QByteArrayView(reinterpret_cast<const char*>(Bytes), static_cast<qsizetype>(Size)));
-  const QByteArray Repaired = Text.toUtf8();
-  const auto Length = static_cast<std::size_t>(Repaired.size());
-  TLargeBlock Block(Length + UnitScan::ReadAhead);
-  std::memcpy(Block.Get(), Repaired.constData(), Length);
-  std::memset(static_cast<char*>(Block.Get()) + Length, 0, UnitScan::ReadAhead);
-  return {std::move(Block), 0, static_cast<std::size_t>(Repaired.size()), TTextForm::Utf8};
+// The length of the well-formed UTF-8 character that starts Bytes, of which Left remain, or 0
+// when none does (no overlong forms, surrogates or values past U+10FFFF).
+inline std::size_t CharacterAt(const unsigned char* Bytes, std::size_t Left) noexcept {
+  const unsigned char Lead = Bytes[0];
+  if (Lead < 0x80) return 1;
+  std::size_t Length = 0;
+  unsigned char Low = 0x80, High = 0xBF;  // allowed range of the second byte
+  if (Lead >= 0xC2 && Lead <= 0xDF) {
+    Length = 2;
+  } else if (Lead >= 0xE0 && Lead <= 0xEF) {
+    Length = 3;
+    if (Lead == 0xE0) Low = 0xA0;
+    if (Lead == 0xED) High = 0x9F;
+  } else if (Lead >= 0xF0 && Lead <= 0xF4) {
+    Length = 4;
+    if (Lead == 0xF0) Low = 0x90;
+    if (Lead == 0xF4) High = 0x8F;
+  } else {
+    return 0;
+  }
+  if (Left < Length || Bytes[1] < Low || Bytes[1] > High) return 0;
+  for (std::size_t K = 2; K < Length; ++K)
+    if ((Bytes[K] & 0xC0) != 0x80) return 0;
+  return Length;
+}
+
+// Where the run of well-formed characters that starts at At ends.
+std::size_t ValidEnd(const unsigned char* Bytes, std::size_t Size, std::size_t At) noexcept {
+  for (;;) {
+    At = UnitScan::AsciiEnd(Bytes, Size, At);
+    if (At >= Size) return Size;
+    const std::size_t Length = CharacterAt(Bytes + At, Size - At);
+    if (Length == 0) return At;
+    At += Length;
+  }
+}
+
+// The bytes that are part of no well-formed character, counted up to Enough. Each of them is
+// one U+FFFD of the repaired text: a byte that starts no well-formed character is replaced
+// alone and the next byte is looked at afresh, as Qt's decoder does.
+std::size_t InvalidBytes(const unsigned char* Bytes, std::size_t Size,
+                         std::size_t Enough) noexcept {
+  std::size_t Invalid = 0;
+  for (std::size_t At = ValidEnd(Bytes, Size, 0); At < Size && Invalid < Enough;
+       At = ValidEnd(Bytes, Size, At + 1))
+    ++Invalid;
+  return Invalid;
+}
+
+// Writes the bytes to Out with each invalid byte replaced by U+FFFD; returns where it ended.
+char* WriteRepaired(const unsigned char* Bytes, std::size_t Size, char* Out) noexcept {
+  static constexpr std::array<char, 3> Replacement = {'\xEF', '\xBF', '\xBD'};
+  std::size_t From = 0;
+  for (;;) {
+    const std::size_t End = ValidEnd(Bytes, Size, From);
+    std::memcpy(Out, Bytes + From, End - From);
+    Out += End - From;
+    if (End >= Size) return Out;
+    std::memcpy(Out, Replacement.data(), Replacement.size());
+    Out += Replacement.size();
+    From = End + 1;
+  }
+}
+
+// UTF-8 bytes cut into shares for the cores, where a character may start (at any byte but a
+// continuation byte): a well-formed character lies whole in one share, and a sequence cut short
+// by a cut is cut short in its share too, so each share is checked and repaired on its own
+// exactly as it would be within the whole.
+class TUtf8Shares {
+ public:
+  TUtf8Shares(const unsigned char* Bytes, std::size_t Size)
+      : Bytes(Bytes), Cuts(Parallel::SharesFor(Size, Parallel::BytesPerShare) + 1, Size) {
+    const std::size_t Shares = Cuts.size() - 1;
+    Cuts[0] = 0;
+    for (std::size_t Share = 1; Share < Shares; ++Share) {
+      std::size_t Cut = std::max(Parallel::ShareStart(Size, Shares, Share), Cuts[Share - 1]);
+      while (Cut > 0 && Cut < Size && (Bytes[Cut] & 0xC0) == 0x80)
+        ++Cut;
+      Cuts[Share] = Cut;
+    }
+    Invalid.assign(Shares, 0);
+  }
+
+  // Counts the invalid bytes of each share, up to Enough a share; returns their sum.
+  std::size_t CountInvalid(std::size_t Enough) {
+    Parallel::ForEachShare(Invalid.size(), [&](std::size_t Share) {
+      Invalid[Share] = InvalidBytes(Bytes + Cuts[Share], Cuts[Share + 1] - Cuts[Share], Enough);
+    });
+    std::size_t Total = 0;
+    for (const std::size_t Count : Invalid)
+      Total += Count;
+    return Total;
+  }
+
+  // The repaired text, after CountInvalid(Unlimited): each share written where the repaired
+  // shares before it end. Only the bytes and the repaired text are held at once.
+  TTextBuffer Repaired() const {
+    std::vector<std::size_t> Starts(Invalid.size() + 1, 0);
+    for (std::size_t Share = 0; Share < Invalid.size(); ++Share)
+      Starts[Share + 1] = Starts[Share] + (Cuts[Share + 1] - Cuts[Share]) + 2 * Invalid[Share];
+    const std::size_t Length = Starts.back();
+    TLargeBlock Block(Length + UnitScan::ReadAhead);
+    char* const Text = static_cast<char*>(Block.Get());
+    Parallel::ForEachShare(Invalid.size(), [&](std::size_t Share) {
+      WriteRepaired(Bytes + Cuts[Share], Cuts[Share + 1] - Cuts[Share], Text + Starts[Share]);
+    });
+    std::memset(Text + Length, 0, UnitScan::ReadAhead);
+    return {std::move(Block), 0, Length, TTextForm::Utf8};
+  }
+
+ private:
+  const unsigned char* Bytes;
+  std::vector<std::size_t> Cuts;     // share S is [Cuts[S], Cuts[S + 1])
+  std::vector<std::size_t> Invalid;  // each share's invalid bytes
+};
+
+// UTF-8 text at Offset of the file's block: the block itself when it is well-formed, else the
+// text repaired (after a mark, or on a system whose 8-bit text is UTF-8) or read in CodePage.
+TTextBuffer Utf8Text(TFileBytes File, std::size_t Offset, unsigned CodePage) {
+  const auto* Bytes = static_cast<const unsigned char*>(File.Block.Get()) + Offset;
+  const std::size_t Size = File.Size - Offset;
+  TUtf8Shares Shares(Bytes, Size);
+  const bool Repair = CodePage == Utf8CodePage;
+  // Text in a code page is told from UTF-8 by its first invalid byte; repairing needs them all.
+  if (Shares.CountInvalid(Repair ? Unlimited : 1) == 0)
+    return {std::move(File.Block), Offset, Size, TTextForm::Utf8};
+  if (Repair) return Shares.Repaired();
+  return DecodeCodePage(CodePage, Bytes, Size);
 }
 
 TTextBuffer Utf16Text(TFileBytes File, bool BigEndian) {
@@ -44,87 +160,14 @@ TTextBuffer Utf16Text(TFileBytes File, bool BigEndian) {
   return Text;
 }
 
-// IsValidUtf8 on several threads. The bytes are cut where a character may start (any byte but
-// a continuation byte), so that every valid character lies whole in one share, and a sequence
-// cut short by a cut is cut short in its share too.
-bool IsValidUtf8InShares(const unsigned char* Bytes, std::size_t Size) {
-  const std::size_t Shares = Parallel::SharesFor(Size, Parallel::BytesPerShare);
-  if (Shares == 1) return IsValidUtf8(Bytes, Size);
-  const auto CutAt = [&](std::size_t Share) {
-    std::size_t Cut = Parallel::ShareStart(Size, Shares, Share);
-    while (Cut > 0 && Cut < Size && (Bytes[Cut] & 0xC0) == 0x80)
-      ++Cut;
-    return Cut;
-  };
-  std::vector<char> Valid(Shares, 0);
-  Parallel::ForEachShare(Shares, [&](std::size_t Share) {
-    const std::size_t Start = CutAt(Share), End = CutAt(Share + 1);
-    Valid[Share] = IsValidUtf8(Bytes + Start, End - Start) ? 1 : 0;
-  });
-  return std::all_of(Valid.begin(), Valid.end(), [](char Ok) { return Ok != 0; });
-}
-
 }  // namespace
-
-bool IsValidUtf8(const unsigned char* Bytes, std::size_t Size) noexcept {
-  std::size_t I = 0;
-  while (I < Size) {
-    // Most text is ASCII: skip it sixteen bytes at a time.
-#if defined(ZELK_SSE2)
-    while (I + 16 <= Size) {
-      const auto High = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + I))));
-      if (High != 0) {
-        I += static_cast<std::size_t>(UnitScan::LowestBit(High));
-        break;
-      }
-      I += 16;
-    }
-#endif
-    if (I >= Size) break;
-    const unsigned char Lead = Bytes[I];
-    if (Lead < 0x80) {
-      ++I;
-      continue;
-    }
-    std::size_t Length = 0;
-    unsigned char Low = 0x80, High = 0xBF;  // allowed range of the second byte
-    if (Lead >= 0xC2 && Lead <= 0xDF) {
-      Length = 2;
-    } else if (Lead >= 0xE0 && Lead <= 0xEF) {
-      Length = 3;
-      if (Lead == 0xE0) Low = 0xA0;
-      if (Lead == 0xED) High = 0x9F;
-    } else if (Lead >= 0xF0 && Lead <= 0xF4) {
-      Length = 4;
-      if (Lead == 0xF0) Low = 0x90;
-      if (Lead == 0xF4) High = 0x8F;
-    } else {
-      return false;
-    }
-    if (Size - I < Length) return false;
-    if (Bytes[I + 1] < Low || Bytes[I + 1] > High) return false;
-    for (std::size_t K = 2; K < Length; ++K)
-      if ((Bytes[I + K] & 0xC0) != 0x80) return false;
-    I += Length;
-  }
-  return true;
-}
 
 TTextBuffer DecodeFileText(TFileBytes File) {
   const auto* Bytes = static_cast<const unsigned char*>(File.Block.Get());
   const std::size_t Size = File.Size;
-  if (Size >= 3 && Bytes[0] == 0xEF && Bytes[1] == 0xBB && Bytes[2] == 0xBF) {
-    if (!IsValidUtf8InShares(Bytes + 3, Size - 3)) return RepairUtf8(Bytes + 3, Size - 3);
-    return {std::move(File.Block), 3, Size - 3, TTextForm::Utf8};
-  }
+  if (Size >= 3 && Bytes[0] == 0xEF && Bytes[1] == 0xBB && Bytes[2] == 0xBF)
+    return Utf8Text(std::move(File), 3, Utf8CodePage);
   if (Size >= 2 && Bytes[0] == 0xFF && Bytes[1] == 0xFE) return Utf16Text(std::move(File), false);
   if (Size >= 2 && Bytes[0] == 0xFE && Bytes[1] == 0xFF) return Utf16Text(std::move(File), true);
-  if (!IsValidUtf8InShares(Bytes, Size)) {
-    const unsigned CodePage = AnsiCodePage();
-    // A system whose 8-bit text is UTF-8 reads it as it reads a marked UTF-8 file.
-    if (CodePage == Utf8CodePage) return RepairUtf8(Bytes, Size);
-    return DecodeCodePage(CodePage, Bytes, Size);
-  }
-  return {std::move(File.Block), 0, Size, TTextForm::Utf8};
+  return Utf8Text(std::move(File), 0, AnsiCodePage());
 }

@@ -78,6 +78,21 @@ inline void ForEachMatch(Unit* First, Unit* Last, Callback&& OnMatch,
 #endif
 }
 
+// Where the run of ASCII bytes (below 0x80) that starts at At ends: the first byte from At on
+// that is not ASCII, or Size.
+inline std::size_t AsciiEnd(const unsigned char* Bytes, std::size_t Size, std::size_t At) noexcept {
+#if defined(ZELK_SSE2)
+  for (; At + 16 <= Size; At += 16) {
+    const auto High = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + At))));
+    if (High != 0) return At + static_cast<std::size_t>(LowestBit(High));
+  }
+#endif
+  while (At < Size && Bytes[At] < 0x80)
+    ++At;
+  return At;
+}
+
 // How many units in [First, Last) equal Wanted.
 template <typename Unit>
 inline std::size_t Count(const Unit* First, const Unit* Last, Unit Wanted) noexcept {
