@@ -219,10 +219,6 @@ TCachedWidth TAdvanceWidths::GeneralWidth(TTextView Text) const noexcept {
     while (Byte != Last && Width64 <= Enough) {
       const unsigned Lead = *Byte;
       char32_t Char = 0;
-      if (static_cast<int>(Lead) == LeftOut) {
-        ++Byte;
-        continue;
-      }
       if (Lead < 0x80) {
         Char = Lead;
         ++Byte;
@@ -235,7 +231,8 @@ TCachedWidth TAdvanceWidths::GeneralWidth(TTextView Text) const noexcept {
       } else {
         return TCachedWidth::InFull();  // beyond the Basic Multilingual Plane
       }
-      if (!Add(Char)) return Stop;
+      // The unit left out is a character of the text, compared as one whatever its form.
+      if (static_cast<int>(Char) != LeftOut && !Add(Char)) return Stop;
     }
     return TCachedWidth::Of(FromFixed(Width64));
   }
