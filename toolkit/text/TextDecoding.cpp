@@ -51,11 +51,11 @@ std::size_t ValidEnd(const unsigned char* Bytes, std::size_t Size, std::size_t A
   }
 }
 
-// The bytes that are part of no well-formed character, counted up to Enough. Each of them is
-// one U+FFFD of the repaired text: a byte that starts no well-formed character is replaced
-// alone and the next byte is looked at afresh, as Qt's decoder does.
-std::size_t InvalidBytes(const unsigned char* Bytes, std::size_t Size,
-                         std::size_t Enough) noexcept {
+// The bytes that are part of no well-formed character, counted up to Enough, one at a time.
+// Each of them is one U+FFFD of the repaired text: a byte that starts no well-formed character
+// is replaced alone and the next byte is looked at afresh, as Qt's decoder does.
+std::size_t InvalidBytesOneByOne(const unsigned char* Bytes, std::size_t Size,
+                                 std::size_t Enough) noexcept {
   std::size_t Invalid = 0;
   for (std::size_t At = ValidEnd(Bytes, Size, 0); At < Size && Invalid < Enough;
        At = ValidEnd(Bytes, Size, At + 1))
@@ -63,8 +63,9 @@ std::size_t InvalidBytes(const unsigned char* Bytes, std::size_t Size,
   return Invalid;
 }
 
-// Writes the bytes to Out with each invalid byte replaced by U+FFFD; returns where it ended.
-char* WriteRepaired(const unsigned char* Bytes, std::size_t Size, char* Out) noexcept {
+// Writes the bytes to Out with each invalid byte replaced by U+FFFD, one at a time; returns
+// where it ended.
+char* WriteRepairedOneByOne(const unsigned char* Bytes, std::size_t Size, char* Out) noexcept {
   static constexpr std::array<char, 3> Replacement = {'\xEF', '\xBF', '\xBD'};
   std::size_t From = 0;
   for (;;) {
@@ -76,6 +77,102 @@ char* WriteRepaired(const unsigned char* Bytes, std::size_t Size, char* Out) noe
     Out += Replacement.size();
     From = End + 1;
   }
+}
+
+// Whether the bytes are all well-formed UTF-8: sixteen at a time with SSE2, each byte's part
+// told from its value and those of the three before it; one at a time without. Reads up to 15
+// bytes past the end, which the file's slack holds.
+bool IsWellFormed(const unsigned char* Bytes, std::size_t Size) noexcept {
+#if defined(ZELK_SSE2)
+  // Bit I of each mask stands for byte I of the block. Expected holds the continuation bytes
+  // that lead bytes of the block before still ask for; the After masks, the bytes that follow
+  // the lead bytes E0, ED, F0 and F4, whose range those narrow. Both carry from block to block.
+  std::uint32_t Expected = 0, AfterE0 = 0, AfterED = 0, AfterF0 = 0, AfterF4 = 0;
+  std::uint32_t Errors = 0;
+  const __m128i Index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const auto Mask = [](__m128i Lanes) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(Lanes));
+  };
+  const auto Byte = [](int Value) { return _mm_set1_epi8(static_cast<char>(Value)); };
+  for (std::size_t At = 0; At < Size; At += 16) {
+    __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + At));
+    if (Size - At < 16)  // bytes past the end count as ASCII
+      Block = _mm_and_si128(Block, _mm_cmpgt_epi8(Byte(static_cast<int>(Size - At)), Index));
+    const std::uint32_t High = Mask(Block);
+    if (High == 0 && Expected == 0) continue;
+    // As signed bytes: continuation bytes 0x80-0xBF are below -64; lead bytes from 0xC0 on
+    // are above -65, from 0xE0 on above -33, from 0xF0 on above -17, from 0xF5 on above -12.
+    const std::uint32_t Leads = High & Mask(_mm_cmpgt_epi8(Block, Byte(-65)));
+    const std::uint32_t Leads3 = High & Mask(_mm_cmpgt_epi8(Block, Byte(-33)));
+    const std::uint32_t Leads4 = High & Mask(_mm_cmpgt_epi8(Block, Byte(-17)));
+    const std::uint32_t Continuations = High & ~Leads;
+    const std::uint32_t Asked = (Leads << 1) | (Leads3 << 2) | (Leads4 << 3) | Expected;
+    Errors |= (Asked ^ Continuations) & 0xFFFF;
+    Expected = Asked >> 16;
+    // Lead bytes that start no character: C0 and C1 (overlong forms), F5 and above.
+    Errors |=
+        Mask(_mm_or_si128(_mm_cmpeq_epi8(Block, Byte(0xC0)), _mm_cmpeq_epi8(Block, Byte(0xC1))));
+    Errors |= High & Mask(_mm_cmpgt_epi8(Block, Byte(-12)));
+    // Second bytes out of the range their lead byte allows.
+    const std::uint32_t Below90 = High & Mask(_mm_cmpgt_epi8(Byte(-112), Block));  // 80-8F
+    const std::uint32_t BelowA0 = High & Mask(_mm_cmpgt_epi8(Byte(-96), Block));   // 80-9F
+    const auto After = [&](int Lead, std::uint32_t& Carried) {
+      const std::uint32_t Here = (Mask(_mm_cmpeq_epi8(Block, Byte(Lead))) << 1) | Carried;
+      Carried = Here >> 16;
+      return Here & 0xFFFF;
+    };
+    Errors |= After(0xE0, AfterE0) & BelowA0;                   // overlong
+    Errors |= After(0xED, AfterED) & Continuations & ~BelowA0;  // a surrogate
+    Errors |= After(0xF0, AfterF0) & Below90;                   // overlong
+    Errors |= After(0xF4, AfterF4) & Continuations & ~Below90;  // past U+10FFFF
+    if (Errors != 0) return false;
+  }
+  return Expected == 0;
+#else
+  return InvalidBytesOneByOne(Bytes, Size, 1) == 0;
+#endif
+}
+
+// Bytes are checked a stretch of this many at a time at SIMD speed, and only a stretch that is
+// not well-formed is looked at again one byte at a time.
+constexpr std::size_t CheckedStretch = std::size_t{16} << 10;
+
+// Calls Visit(Start, End, WellFormed) for stretches of the bytes in order, until it returns
+// false. Each is cut where a character may start, so that each is checked and repaired on its
+// own exactly as within the whole.
+template <typename Visitor>
+void ForEachStretch(const unsigned char* Bytes, std::size_t Size, Visitor&& Visit) {
+  for (std::size_t Start = 0; Start < Size;) {
+    std::size_t End = std::min(Size, Start + CheckedStretch);
+    while (End < Size && (Bytes[End] & 0xC0) == 0x80)
+      ++End;
+    if (!Visit(Start, End, IsWellFormed(Bytes + Start, End - Start))) return;
+    Start = End;
+  }
+}
+
+// The bytes that are part of no well-formed character, counted up to Enough.
+std::size_t InvalidBytes(const unsigned char* Bytes, std::size_t Size,
+                         std::size_t Enough) noexcept {
+  std::size_t Invalid = 0;
+  ForEachStretch(Bytes, Size, [&](std::size_t Start, std::size_t End, bool WellFormed) {
+    if (!WellFormed) Invalid += InvalidBytesOneByOne(Bytes + Start, End - Start, Enough - Invalid);
+    return Invalid < Enough;
+  });
+  return Invalid;
+}
+
+// Writes the bytes to Out with each invalid byte replaced by U+FFFD.
+void WriteRepaired(const unsigned char* Bytes, std::size_t Size, char* Out) noexcept {
+  ForEachStretch(Bytes, Size, [&](std::size_t Start, std::size_t End, bool WellFormed) {
+    if (WellFormed) {
+      std::memcpy(Out, Bytes + Start, End - Start);
+      Out += End - Start;
+    } else {
+      Out = WriteRepairedOneByOne(Bytes + Start, End - Start, Out);
+    }
+    return true;
+  });
 }
 
 // UTF-8 bytes cut into shares for the cores, where a character may start (at any byte but a
