@@ -1,17 +1,22 @@
 #include "toolkit/widgets/WidestPerColumn.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "toolkit/text/Parallel.h"
+#include "toolkit/text/UnitScan.h"
 #include "toolkit/widgets/Canvas.h"
 #include "toolkit/widgets/CellStore.h"
 
 // Fitting reads every cell of every shown column, so on a large file it is as long as reading
 // the file. Each thread measures a share of the rows from cached advances alone, which any
-// thread may use. Two kinds of cell stop it:
+// thread may use, and measures only cells that could be wider than their column's widest so
+// far (see TColumn). Two kinds of cell stop it:
 // - a cell with a character of a page of advances not loaded yet. Loading needs the canvas,
 //   which belongs to the calling thread, so the thread ends its round at the start of its
 //   current chunk of rows, and names the pages it met there. The calling thread loads them all
@@ -32,9 +37,88 @@ struct TRun {
   int First, Last;  // rows [First, Last)
 };
 
+// The units of a short cell, at most 16 bytes of them, with every ASCII digit made a zero when
+// the digits count alike, and zero bytes after them. No cell holds a zero unit (a NUL ends the
+// text), so the bytes tell the length too, and all zero is no cell.
+struct TShape {
+  std::uint64_t Low = 0, High = 0;
+  bool operator==(const TShape&) const = default;
+};
+
+// Lanes from Units on cleared, for a block of 16 bytes of units of Size bytes each.
+#if defined(ZELK_SSE2)
+inline __m128i FirstLanes(std::size_t Units, std::size_t Size) noexcept {
+  alignas(16) static constexpr std::array<unsigned char, 32> Ones = {
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Ones.data() + 16 - Units * Size));
+}
+#endif
+
+// The shape of the first Units units at Text (at most 16 bytes of them). Reads 16 bytes from
+// Text, which the text's read-ahead holds.
+template <typename Unit>
+TShape ShapeOf(const Unit* Text, std::size_t Units, bool FoldDigits) noexcept {
+  TShape Shape;
+#if defined(ZELK_SSE2)
+  constexpr bool Bytes = sizeof(Unit) == 1;
+  __m128i Value = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Text)),
+                                FirstLanes(Units, sizeof(Unit)));
+  if (FoldDigits) {
+    // Digits less '0' are 0-9; as signed lanes, below 10 and not below 0.
+    const __m128i Offset =
+        Bytes ? _mm_sub_epi8(Value, _mm_set1_epi8('0')) : _mm_sub_epi16(Value, _mm_set1_epi16('0'));
+    const __m128i Digit = Bytes ? _mm_andnot_si128(_mm_cmpgt_epi8(_mm_setzero_si128(), Offset),
+                                                   _mm_cmpgt_epi8(_mm_set1_epi8(10), Offset))
+                                : _mm_andnot_si128(_mm_cmpgt_epi16(_mm_setzero_si128(), Offset),
+                                                   _mm_cmpgt_epi16(_mm_set1_epi16(10), Offset));
+    // A digit less its offset from '0' is '0'.
+    Value = Bytes ? _mm_sub_epi8(Value, _mm_and_si128(Digit, Offset))
+                  : _mm_sub_epi16(Value, _mm_and_si128(Digit, Offset));
+  }
+  Shape.Low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(Value));
+  Shape.High = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(Value, Value)));
+#else
+  std::array<Unit, 16 / sizeof(Unit)> Units16{};
+  for (std::size_t At = 0; At < Units; ++At) {
+    Unit Value = Text[At];
+    if (FoldDigits && Value >= Unit('0') && Value <= Unit('9')) Value = Unit('0');
+    Units16[At] = Value;
+  }
+  std::memcpy(&Shape.Low, Units16.data(), 8);
+  std::memcpy(&Shape.High, reinterpret_cast<const char*>(Units16.data()) + 8, 8);
+#endif
+  return Shape;
+}
+
+// Whether every unit of Text is printable ASCII.
+template <typename Unit>
+bool IsPrintableAscii(const Unit* Text, std::size_t Units) noexcept {
+  return std::all_of(Text, Text + Units, [](Unit Value) { return Value >= 0x20 && Value <= 0x7E; });
+}
+
+// What a thread knows of a column of its share: the widest width so far, and which cells
+// cannot be wider. A cell of printable ASCII of at most PlainUnits units cannot; nor can a
+// cell of the shape of one measured before, whose width counts in Widest already: the shapes
+// of the short cells measured last are kept, a few dozen, by a hash of their bytes. So only
+// cells that might be wider are measured: in most columns of most data, which repeat a
+// format or a value, few of them.
+struct TColumn {
+  static constexpr std::size_t ShapeBits = 6;
+  int Widest = 0;
+  std::size_t PlainUnits = 0;
+  std::array<TShape, std::size_t{1} << ShapeBits> Shapes{};
+
+  TShape& Slot(const TShape& Shape) noexcept {
+    const std::uint64_t Hash =
+        (Shape.Low * 0x9E3779B97F4A7C15ULL) ^ (Shape.High * 0xC2B2AE3D27D4EB4FULL);
+    return Shapes[static_cast<std::size_t>(Hash >> (64 - ShapeBits))];
+  }
+};
+
 struct TShare {
   int Next = 0, End = 0;  // the rows still to measure
-  std::vector<int> Widest;
+  std::vector<TColumn> Columns;
   std::vector<TRun> InFull;  // rows to measure in full, ascending
   std::bitset<256> Missing;  // pages of advances met and not loaded
 };
@@ -47,44 +131,92 @@ void Defer(std::vector<TRun>& Runs, int Row) {
   Runs.push_back({Row, Row + 1});
 }
 
+// The most units of printable ASCII a cell is looked at for a bound: longer ones are measured.
+constexpr std::size_t LongestBound = 1 << 12;
+
+// Takes the width of a cell of Column measured in Row.
+void Take(TShare& Share, TColumn& Column, int Row, TCachedWidth Width,
+          const TAdvanceWidths& Widths) {
+  switch (Width.Kind) {
+    case TCachedWidth::TKind::Width:
+      if (Width.Pixels > Column.Widest) {
+        Column.Widest = Width.Pixels;
+        Column.PlainUnits = Widths.MostUnitsWithin(0x20, 0x7E, Column.Widest, LongestBound);
+      }
+      break;
+    case TCachedWidth::TKind::PageMissing:
+      Share.Missing.set(static_cast<std::size_t>(Width.Page));
+      break;
+    case TCachedWidth::TKind::MeasureInFull:
+      Defer(Share.InFull, Row);
+      break;
+  }
+}
+
+// Measures Cell, which is not empty, into Column unless it cannot be wider than the column's
+// widest so far.
+template <typename Unit>
+void TakeCell(TShare& Share, TColumn& Column, int Row, TTextView Cell,
+              const TAdvanceWidths& Widths) {
+  const auto* Text = static_cast<const Unit*>(Cell.Data);
+  TShape* Slot = nullptr;
+  TShape Shape;
+  if (Cell.Units * sizeof(Unit) <= sizeof(TShape)) {
+    Shape = ShapeOf(Text, Cell.Units, Widths.DigitsAlike());
+    Slot = &Column.Slot(Shape);
+    if (*Slot == Shape) return;
+  }
+  if (Cell.Units <= Column.PlainUnits && IsPrintableAscii(Text, Cell.Units)) return;
+  const TCachedWidth Width = Widths.Width(Cell);
+  Take(Share, Column, Row, Width, Widths);
+  if (Slot && Width.Kind == TCachedWidth::TKind::Width) *Slot = Shape;
+}
+
 // Measures the share's rows chunk by chunk until they are done or a chunk met missing pages.
 void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Plain,
                     const TAdvanceWidths& LeavingOut, TShare& Share) {
-  const auto Take = [&](int Col, int Row, TCachedWidth Width) {
-    switch (Width.Kind) {
-      case TCachedWidth::TKind::Width: {
-        int& Widest = Share.Widest[static_cast<std::size_t>(Col)];
-        Widest = std::max(Widest, Width.Pixels);
-        break;
-      }
-      case TCachedWidth::TKind::PageMissing:
-        Share.Missing.set(static_cast<std::size_t>(Width.Page));
-        break;
-      case TCachedWidth::TKind::MeasureInFull:
-        Defer(Share.InFull, Row);
-        break;
-    }
+  const TAdvanceWidths& Loaded = Store.LeftOut() ? LeavingOut : Plain;
+  // Rows of cells that are all no longer than each column's PlainUnits, of characters no wider
+  // than the widest ASCII, cannot widen any column.
+  const auto CannotMatter = [&](char16_t Low, char16_t High, std::size_t Columns) {
+    int Narrowest = INT_MAX;
+    for (std::size_t Col = 0; Col < std::min(Columns, Share.Columns.size()); ++Col)
+      Narrowest = std::min(Narrowest, Share.Columns[Col].Widest);
+    return Loaded.MostUnitsWithin(Low, High, Narrowest, LongestBound);
   };
   std::vector<std::uint64_t> Sums(TAdvanceWidths::RowRunLimit + 1);
-  std::vector<TCachedWidth> Widths(static_cast<std::size_t>(Cols));
+  // A row's cells lie in order in its line: one pass over the line sums the ASCII of them
+  // all, and only the cells beyond ASCII are measured one by one.
+  const auto MeasureRow = [&](int Row, std::span<const TTextView> Cells, std::optional<char16_t>) {
+    const bool Summed = Loaded.SumRow(Cells, Sums);
+    for (std::size_t Col = 0; Col < Cells.size(); ++Col) {
+      const TTextView Cell = Cells[Col];
+      if (Cell.Units == 0) continue;
+      TColumn& Column = Share.Columns[Col];
+      if (Summed) {
+        if (const std::optional<int> Width = TAdvanceWidths::SummedWidth(Cell, Cells[0], Sums)) {
+          Take(Share, Column, Row, TCachedWidth::Of(*Width), Loaded);
+          continue;
+        }
+      }
+      if (Cell.Form == TTextForm::Utf8)
+        TakeCell<char>(Share, Column, Row, Cell, Loaded);
+      else
+        TakeCell<char16_t>(Share, Column, Row, Cell, Loaded);
+    }
+  };
   while (Share.Next < Share.End) {
     const int ChunkEnd =
         Share.End - Share.Next > RowsPerChunk ? Share.Next + RowsPerChunk : Share.End;
     const std::size_t Deferred = Share.InFull.size();
     if (!Store.HasWrittenCells()) {
-      // A row's cells lie in order in its line: one pass over the line measures them all.
-      Store.ForEachLoadedRow(
-          Cols, Share.Next, ChunkEnd,
-          [&](int Row, std::span<const TTextView> Cells, std::optional<char16_t> LeftOut) {
-            const std::span<TCachedWidth> Measured(Widths.data(), Cells.size());
-            (LeftOut ? LeavingOut : Plain).RowWidths(Cells, Sums, Measured);
-            for (std::size_t Col = 0; Col < Cells.size(); ++Col)
-              Take(static_cast<int>(Col), Row, Measured[Col]);
-          });
+      Store.ForEachLoadedRow(Cols, Share.Next, ChunkEnd, MeasureRow, CannotMatter);
     } else {
       Store.ForEachCell(Cols, Share.Next, ChunkEnd,
                         [&](int Col, int Row, TTextView Text, std::optional<char16_t> LeftOut) {
-                          Take(Col, Row, (LeftOut ? LeavingOut : Plain).Width(Text));
+                          const TAdvanceWidths& Widths = LeftOut ? LeavingOut : Plain;
+                          Take(Share, Share.Columns[static_cast<std::size_t>(Col)], Row,
+                               Widths.Width(Text), Widths);
                         });
     }
     if (Share.Missing.any()) {
@@ -125,7 +257,7 @@ std::vector<int> WidestPerColumn(const TCellStore& Store, int Cols, int Rows,
     };
     Shares[Share].Next = RowAt(Share);
     Shares[Share].End = RowAt(Share + 1);
-    Shares[Share].Widest.assign(static_cast<std::size_t>(Cols), 0);
+    Shares[Share].Columns.assign(static_cast<std::size_t>(Cols), TColumn{});
   }
   for (;;) {
     const TAdvanceWidths Plain = Canvas.AdvanceWidths(std::nullopt);
@@ -146,7 +278,7 @@ std::vector<int> WidestPerColumn(const TCellStore& Store, int Cols, int Rows,
   }
   for (const TShare& Share : Shares) {
     for (std::size_t Col = 0; Col < Widest.size(); ++Col)
-      Widest[Col] = std::max(Widest[Col], Share.Widest[Col]);
+      Widest[Col] = std::max(Widest[Col], Share.Columns[Col].Widest);
     for (const TRun& Run : Share.InFull)
       MeasureFully(Store, Cols, Run.First, Run.Last, Canvas, Widest);
   }
