@@ -101,6 +101,8 @@ QString Windows1252(const std::string& Bytes) {
 // Without a mark, text is UTF-8 exactly when Qt finds no error in it, wherever the sequences
 // fall among the sixteen-byte blocks the check reads.
 TEST(Utf8Check, TellsUtf8FromWindows1252AsQtDoes) {
+  // One share: the cuts between shares are the repair tests' part; this one has many texts.
+  const Parallel::TFixedShares Fixed(1);
   const auto Check = [](const std::string& Tail) {
     for (const std::size_t Before : {0, 14, 15})
       for (const std::size_t After : {0, 2}) {
