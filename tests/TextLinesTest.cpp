@@ -163,6 +163,10 @@ TEST(TextLines, LinesLongerThanABlock) {
   Text += u"\r\n\r\n";
   Text.append(2 * TTextLines::BlockUnits + 5, u'z');
   ExpectSameLines(Text);
+  // Their ends are found from the blocks' counts, also where the text ends in a break.
+  ExpectSameLines(Text + u"\r\n");
+  ExpectSameLines(std::string(5 * TTextLines::BlockUnits + 3, 'w') + "\r" +
+                  std::string(TTextLines::BlockUnits * 2, 'v') + "\n\r");
 }
 
 }  // namespace

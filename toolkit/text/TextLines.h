@@ -44,6 +44,11 @@ class TTextLines {
   void Split(const Unit* Begin, std::size_t Units);
   // Where line Index starts; scans at most the block in which the line before it ends.
   std::size_t Start(std::size_t Index) const noexcept;
+  // Where line Index, which starts at LineStart, ends: at its break, or at the end of the text.
+  // A line longer than a stretch is not scanned to its end: the next line's start is found
+  // from the blocks' counts, so that reaching any line costs at most two blocks' scans.
+  template <typename Unit>
+  const Unit* LineEnd(const Unit* Begin, std::size_t Index, const Unit* LineStart) const noexcept;
   template <typename Unit, typename Visitor>
   void LinesIn(const Unit* Begin, std::size_t First, std::size_t Last, Visitor& Visit) const;
   template <typename Unit, typename Visitor, typename Judge>
@@ -107,28 +112,53 @@ void TTextLines::LinesIn(const Unit* Begin, std::size_t First, std::size_t Last,
         }
       }
     }
-    // The stretch's lines one by one; a line longer than a stretch alone.
-    const bool Whole = Stretch != LineStart;
+    if (Stretch == LineStart) {
+      // A line longer than a stretch, alone.
+      const Unit* const Break = LineEnd(Begin, Index, LineStart);
+      Visit(Index, TTextView{LineStart, static_cast<std::size_t>(Break - LineStart), Form});
+      if (Break == End) return;
+      LineStart =
+          Break + (*Break == Unit('\r') && Break + 1 != End && Break[1] == Unit('\n') ? 2 : 1);
+      ++Index;
+      continue;
+    }
+    // The stretch's lines one by one.
     const Unit* Skip = nullptr;  // the LF of a CR LF pair, already passed
-    bool Ended = false;
     UnitScan::ForEachMatch(
-        LineStart, Whole ? Stretch : End,
+        LineStart, Stretch,
         [&](const Unit* Break) {
           if (Break == Skip) return true;
           Visit(Index, TTextView{LineStart, static_cast<std::size_t>(Break - LineStart), Form});
           if (*Break == Unit('\r') && Break + 1 != End && Break[1] == Unit('\n')) Skip = ++Break;
           LineStart = Break + 1;
-          Ended = true;
-          return ++Index < Last && Whole;
+          return ++Index < Last;
         },
         Unit('\n'), Unit('\r'));
-    if (!Ended) {
-      // The last line, which has no break of its own.
-      if (LineStart != End)
-        Visit(Index, TTextView{LineStart, static_cast<std::size_t>(End - LineStart), Form});
-      return;
-    }
   }
+}
+
+template <typename Unit>
+const Unit* TTextLines::LineEnd(const Unit* Begin, std::size_t Index,
+                                const Unit* LineStart) const noexcept {
+  const Unit* const End = Begin + Text.Units();
+  const Unit* const Near =
+      LineStart + std::min(StretchUnits, static_cast<std::size_t>(End - LineStart));
+  const Unit* Found = nullptr;
+  UnitScan::ForEachMatch(
+      LineStart, Near,
+      [&](const Unit* Break) {
+        Found = Break;
+        return false;
+      },
+      Unit('\n'), Unit('\r'));
+  if (Found) return Found;
+  if (Near == End) return End;
+  // Just before where the next line starts, or before the break that ends the text.
+  const Unit* Next = Index + 1 < Lines ? Begin + Start(Index + 1) : End;
+  if (Next == End && End[-1] != Unit('\n') && End[-1] != Unit('\r')) return End;
+  --Next;
+  if (*Next == Unit('\n') && Next - 1 >= LineStart && Next[-1] == Unit('\r')) --Next;
+  return Next;
 }
 
 template <typename Unit, typename Visitor>
