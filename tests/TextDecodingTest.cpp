@@ -142,6 +142,51 @@ TEST(Utf8Repair, RepairsLongTextsAroundTheEdgesOfWhatIsChecked) {
   }
 }
 
+// Repaired where the bytes are: mostly valid texts with runs of invalid bytes, among them runs
+// of continuation bytes that a cut between shares moves past, so that a share may be empty and
+// the text of the one before it reach past the next one whole.
+TEST(Utf8Repair, RepairsWhereTheBytesAreAcrossShares) {
+  std::mt19937 Random(27);
+  for (int Round = 0; Round < 300; ++Round) {
+    std::string Tail;
+    while (Tail.size() < 40 + Random() % 400) {
+      const unsigned Kind = Random() % 10;
+      if (Kind == 0)
+        Tail.append(1 + Random() % 40, '\x80');
+      else if (Kind == 1)
+        Tail += "\xFF";
+      else if (Kind == 2)
+        Tail += "\xE2\x82\xAC";
+      else
+        Tail.append(1 + Random() % 30, static_cast<char>('a' + Random() % 26));
+    }
+    for (std::size_t Shares = 2; Shares <= 8; Shares += 3) {
+      const Parallel::TFixedShares Fixed(Shares);
+      ASSERT_EQ(Decoded("\xEF\xBB\xBF" + Tail), QtDecoded(Tail))
+          << testing::PrintToString(Tail) << ", " << Shares << " shares";
+    }
+  }
+}
+
+#if !defined(_WIN32)
+// Windows-1252 is decoded where the bytes are as well: every byte value, in shares.
+TEST(Windows1252, DecodesEveryByteWhereTheBytesAreInAnyNumberOfShares) {
+  std::mt19937 Random(52);
+  for (int Round = 0; Round < 200; ++Round) {
+    std::string Text;
+    for (unsigned Count = 20 + Random() % 600; Count > 0; --Count)
+      Text += Random() % 4 == 0 ? static_cast<char>(0x80 + Random() % 128)
+                                : static_cast<char>(0x20 + Random() % 0x5F);
+    Text += "\xFF";  // never UTF-8
+    for (std::size_t Shares = 1; Shares <= 7; Shares += 2) {
+      const Parallel::TFixedShares Fixed(Shares);
+      ASSERT_EQ(Decoded(Text), Windows1252(Text).toStdString())
+          << testing::PrintToString(Text) << ", " << Shares << " shares";
+    }
+  }
+}
+#endif
+
 // Valid UTF-8 after a mark is kept as it is, a mark inside the text included.
 TEST(Utf8Repair, LeavesValidTextAsItIs) {
   const std::string Text = "a,\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r\n\xEF\xBB\xBFz";

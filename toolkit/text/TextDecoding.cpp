@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolkit/text/CodePage.h"
+#include "toolkit/text/Lengthening.h"
 #include "toolkit/text/Parallel.h"
 
 namespace {
@@ -63,25 +64,9 @@ std::size_t InvalidBytesOneByOne(const unsigned char* Bytes, std::size_t Size,
   return Invalid;
 }
 
-// Writes the bytes to Out with each invalid byte replaced by U+FFFD, one at a time; returns
-// where it ended.
-char* WriteRepairedOneByOne(const unsigned char* Bytes, std::size_t Size, char* Out) noexcept {
-  static constexpr std::array<char, 3> Replacement = {'\xEF', '\xBF', '\xBD'};
-  std::size_t From = 0;
-  for (;;) {
-    const std::size_t End = ValidEnd(Bytes, Size, From);
-    std::memcpy(Out, Bytes + From, End - From);
-    Out += End - From;
-    if (End >= Size) return Out;
-    std::memcpy(Out, Replacement.data(), Replacement.size());
-    Out += Replacement.size();
-    From = End + 1;
-  }
-}
-
 // Whether the bytes are all well-formed UTF-8: sixteen at a time with SSE2, each byte's part
-// told from its value and those of the three before it; one at a time without. Reads up to 15
-// bytes past the end, which the file's slack holds.
+// told from its value and those of the three before it; one at a time without. Reads nothing
+// past the bytes, which may be written there on another thread.
 bool IsWellFormed(const unsigned char* Bytes, std::size_t Size) noexcept {
 #if defined(ZELK_SSE2)
   // Bit I of each mask stands for byte I of the block. Expected holds the continuation bytes
@@ -89,15 +74,20 @@ bool IsWellFormed(const unsigned char* Bytes, std::size_t Size) noexcept {
   // the lead bytes E0, ED, F0 and F4, whose range those narrow. Both carry from block to block.
   std::uint32_t Expected = 0, AfterE0 = 0, AfterED = 0, AfterF0 = 0, AfterF4 = 0;
   std::uint32_t Errors = 0;
-  const __m128i Index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const auto Mask = [](__m128i Lanes) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(Lanes));
   };
   const auto Byte = [](int Value) { return _mm_set1_epi8(static_cast<char>(Value)); };
   for (std::size_t At = 0; At < Size; At += 16) {
-    __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + At));
-    if (Size - At < 16)  // bytes past the end count as ASCII
-      Block = _mm_and_si128(Block, _mm_cmpgt_epi8(Byte(static_cast<int>(Size - At)), Index));
+    __m128i Block;
+    if (Size - At >= 16) {
+      Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + At));
+    } else {
+      // The last bytes, followed by zeros, which count as ASCII.
+      alignas(16) std::array<unsigned char, 16> Last{};
+      std::memcpy(Last.data(), Bytes + At, Size - At);
+      Block = _mm_load_si128(reinterpret_cast<const __m128i*>(Last.data()));
+    }
     const std::uint32_t High = Mask(Block);
     if (High == 0 && Expected == 0) continue;
     // As signed bytes: continuation bytes 0x80-0xBF are below -64; lead bytes from 0xC0 on
@@ -162,18 +152,38 @@ std::size_t InvalidBytes(const unsigned char* Bytes, std::size_t Size,
   return Invalid;
 }
 
-// Writes the bytes to Out with each invalid byte replaced by U+FFFD.
-void WriteRepaired(const unsigned char* Bytes, std::size_t Size, char* Out) noexcept {
-  ForEachStretch(Bytes, Size, [&](std::size_t Start, std::size_t End, bool WellFormed) {
-    if (WellFormed) {
-      std::memcpy(Out, Bytes + Start, End - Start);
-      Out += End - Start;
-    } else {
-      Out = WriteRepairedOneByOne(Bytes + Start, End - Start, Out);
+// UTF-8 repaired: each invalid byte becomes U+FFFD, written backward a stretch at a time, each
+// stretch cut where a character may start; a well-formed stretch is moved whole.
+class TRepair final : public TLengthening {
+ public:
+  void Write(const unsigned char* Bytes, std::size_t Size, TBackwardWriter& Out) const override {
+    static constexpr std::array<char, 3> Replacement = {'\xEF', '\xBF', '\xBD'};
+    std::vector<std::size_t> Invalid;
+    for (std::size_t End = Size; End > 0;) {
+      std::size_t Start = End > CheckedStretch ? End - CheckedStretch : 0;
+      while (Start > 0 && (Bytes[Start] & 0xC0) == 0x80)
+        --Start;
+      const unsigned char* const Stretch = Bytes + Start;
+      const std::size_t Length = End - Start;
+      if (IsWellFormed(Stretch, Length)) {
+        Out.Put(Stretch, Length);
+      } else {
+        Invalid.clear();
+        for (std::size_t At = ValidEnd(Stretch, Length, 0); At < Length;
+             At = ValidEnd(Stretch, Length, At + 1))
+          Invalid.push_back(At);
+        std::size_t Next = Length;
+        for (auto Bad = Invalid.rbegin(); Bad != Invalid.rend(); ++Bad) {
+          Out.Put(Stretch + *Bad + 1, Next - *Bad - 1);
+          Out.Put(Replacement.data(), Replacement.size());
+          Next = *Bad;
+        }
+        Out.Put(Stretch, Next);
+      }
+      End = Start;
     }
-    return true;
-  });
-}
+  }
+};
 
 // UTF-8 bytes cut into shares for the cores, where a character may start (at any byte but a
 // continuation byte): a well-formed character lies whole in one share, and a sequence cut short
@@ -205,20 +215,12 @@ class TUtf8Shares {
     return Total;
   }
 
-  // The repaired text, after CountInvalid(Unlimited): each share written where the repaired
-  // shares before it end. Only the bytes and the repaired text are held at once.
-  TTextBuffer Repaired() const {
-    std::vector<std::size_t> Starts(Invalid.size() + 1, 0);
+  // The repaired text, after CountInvalid(Unlimited), written where the bytes are.
+  TTextBuffer Repaired(TFileBytes File, std::size_t Offset) const {
+    std::vector<std::size_t> Lengths(Invalid.size());
     for (std::size_t Share = 0; Share < Invalid.size(); ++Share)
-      Starts[Share + 1] = Starts[Share] + (Cuts[Share + 1] - Cuts[Share]) + 2 * Invalid[Share];
-    const std::size_t Length = Starts.back();
-    TLargeBlock Block(Length + UnitScan::ReadAhead);
-    char* const Text = static_cast<char*>(Block.Get());
-    Parallel::ForEachShare(Invalid.size(), [&](std::size_t Share) {
-      WriteRepaired(Bytes + Cuts[Share], Cuts[Share + 1] - Cuts[Share], Text + Starts[Share]);
-    });
-    std::memset(Text + Length, 0, UnitScan::ReadAhead);
-    return {std::move(Block), 0, Length, TTextForm::Utf8};
+      Lengths[Share] = Cuts[Share + 1] - Cuts[Share] + 2 * Invalid[Share];
+    return LengthenText(std::move(File), Offset, Cuts, Lengths, TRepair());
   }
 
  private:
@@ -237,8 +239,8 @@ TTextBuffer Utf8Text(TFileBytes File, std::size_t Offset, unsigned CodePage) {
   // Text in a code page is told from UTF-8 by its first invalid byte; repairing needs them all.
   if (Shares.CountInvalid(Repair ? Unlimited : 1) == 0)
     return {std::move(File.Block), Offset, Size, TTextForm::Utf8};
-  if (Repair) return Shares.Repaired();
-  return DecodeCodePage(CodePage, Bytes, Size);
+  if (Repair) return Shares.Repaired(std::move(File), Offset);
+  return DecodeCodePage(CodePage, std::move(File));
 }
 
 TTextBuffer Utf16Text(TFileBytes File, bool BigEndian) {
