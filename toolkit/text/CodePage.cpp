@@ -242,7 +242,8 @@ class TSingleByte final : public TLengthening {
     return More;
   }
 
-  void Write(const unsigned char* Bytes, std::size_t Size, TBackwardWriter& Out) const override {
+  void Write(std::size_t /*Piece*/, const unsigned char* Bytes, std::size_t Size,
+             TBackwardWriter& Out) const override {
     constexpr std::size_t Stretch = std::size_t{16} << 10;
     std::vector<std::size_t> High;
     for (std::size_t End = Size; End > 0;) {

@@ -41,7 +41,7 @@ TTextBuffer LengthenText(TFileBytes File, std::size_t Offset, const std::vector<
     Parallel::ForEachShare(Pieces, [&](std::size_t Piece) {
       const std::size_t Limit = Piece + 1 < Pieces ? Cuts[Piece + 1] : static_cast<std::size_t>(-1);
       TBackwardWriter Out(Text, Ends[Piece + 1], Limit, Aside.get() + HeldAt[Piece]);
-      How.Write(Bytes + Cuts[Piece], Cuts[Piece + 1] - Cuts[Piece], Out);
+      How.Write(Piece, Bytes + Cuts[Piece], Cuts[Piece + 1] - Cuts[Piece], Out);
     });
     // What each piece held aside, from where its text reaches past the next piece's first
     // byte (which may be past where its text starts) to its end.
@@ -59,7 +59,7 @@ TTextBuffer LengthenText(TFileBytes File, std::size_t Offset, const std::vector<
   const auto* const Bytes = static_cast<const unsigned char*>(File.Block.Get()) + Offset;
   Parallel::ForEachShare(Pieces, [&](std::size_t Piece) {
     TBackwardWriter Out(Text, Ends[Piece + 1], static_cast<std::size_t>(-1), nullptr);
-    How.Write(Bytes + Cuts[Piece], Cuts[Piece + 1] - Cuts[Piece], Out);
+    How.Write(Piece, Bytes + Cuts[Piece], Cuts[Piece + 1] - Cuts[Piece], Out);
   });
   std::memset(Text + Length, 0, UnitScan::ReadAhead);
   return {std::move(Block), 0, Length, TTextForm::Utf8};

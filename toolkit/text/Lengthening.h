@@ -25,12 +25,13 @@ class TBackwardWriter {
   char* Aside;
 };
 
-// How a piece of bytes becomes text at least as long: Write puts what Bytes become through
-// Out, from its end backward. It may read only the piece's bytes, which may be overwritten
-// behind it as it goes. Called on several threads at once, a piece each.
+// How a piece of bytes becomes text at least as long: Write puts what Bytes, piece Piece,
+// become through Out, from its end backward. It may read only the piece's bytes, which may be
+// overwritten behind it as it goes. Called on several threads at once, a piece each.
 class TLengthening {
  public:
-  virtual void Write(const unsigned char* Bytes, std::size_t Size, TBackwardWriter& Out) const = 0;
+  virtual void Write(std::size_t Piece, const unsigned char* Bytes, std::size_t Size,
+                     TBackwardWriter& Out) const = 0;
 
  protected:
   ~TLengthening() = default;

@@ -94,27 +94,31 @@ bool IsWellFormed(const unsigned char* Bytes, std::size_t Size) noexcept {
     // are above -65, from 0xE0 on above -33, from 0xF0 on above -17, from 0xF5 on above -12.
     const std::uint32_t Leads = High & Mask(_mm_cmpgt_epi8(Block, Byte(-65)));
     const std::uint32_t Leads3 = High & Mask(_mm_cmpgt_epi8(Block, Byte(-33)));
-    const std::uint32_t Leads4 = High & Mask(_mm_cmpgt_epi8(Block, Byte(-17)));
     const std::uint32_t Continuations = High & ~Leads;
-    const std::uint32_t Asked = (Leads << 1) | (Leads3 << 2) | (Leads4 << 3) | Expected;
+    std::uint32_t Asked = (Leads << 1) | Expected;
+    // Lead bytes that start no character: C0 and C1 (overlong forms).
+    Errors |= Mask(_mm_cmpeq_epi8(_mm_and_si128(Block, Byte(0xFE)), Byte(0xC0)));
+    // Three- and four-byte characters, which most text has none of: their other continuation
+    // bytes, the lead bytes F5 and above, and second bytes out of the range the lead byte E0,
+    // ED, F0 or F4 allows.
+    if ((Leads3 | AfterE0 | AfterED | AfterF0 | AfterF4) != 0) {
+      const std::uint32_t Leads4 = High & Mask(_mm_cmpgt_epi8(Block, Byte(-17)));
+      Asked |= (Leads3 << 2) | (Leads4 << 3);
+      Errors |= High & Mask(_mm_cmpgt_epi8(Block, Byte(-12)));
+      const std::uint32_t Below90 = High & Mask(_mm_cmpgt_epi8(Byte(-112), Block));  // 80-8F
+      const std::uint32_t BelowA0 = High & Mask(_mm_cmpgt_epi8(Byte(-96), Block));   // 80-9F
+      const auto After = [&](int Lead, std::uint32_t& Carried) {
+        const std::uint32_t Here = (Mask(_mm_cmpeq_epi8(Block, Byte(Lead))) << 1) | Carried;
+        Carried = Here >> 16;
+        return Here & 0xFFFF;
+      };
+      Errors |= After(0xE0, AfterE0) & BelowA0;                   // overlong
+      Errors |= After(0xED, AfterED) & Continuations & ~BelowA0;  // a surrogate
+      Errors |= After(0xF0, AfterF0) & Below90;                   // overlong
+      Errors |= After(0xF4, AfterF4) & Continuations & ~Below90;  // past U+10FFFF
+    }
     Errors |= (Asked ^ Continuations) & 0xFFFF;
     Expected = Asked >> 16;
-    // Lead bytes that start no character: C0 and C1 (overlong forms), F5 and above.
-    Errors |=
-        Mask(_mm_or_si128(_mm_cmpeq_epi8(Block, Byte(0xC0)), _mm_cmpeq_epi8(Block, Byte(0xC1))));
-    Errors |= High & Mask(_mm_cmpgt_epi8(Block, Byte(-12)));
-    // Second bytes out of the range their lead byte allows.
-    const std::uint32_t Below90 = High & Mask(_mm_cmpgt_epi8(Byte(-112), Block));  // 80-8F
-    const std::uint32_t BelowA0 = High & Mask(_mm_cmpgt_epi8(Byte(-96), Block));   // 80-9F
-    const auto After = [&](int Lead, std::uint32_t& Carried) {
-      const std::uint32_t Here = (Mask(_mm_cmpeq_epi8(Block, Byte(Lead))) << 1) | Carried;
-      Carried = Here >> 16;
-      return Here & 0xFFFF;
-    };
-    Errors |= After(0xE0, AfterE0) & BelowA0;                   // overlong
-    Errors |= After(0xED, AfterED) & Continuations & ~BelowA0;  // a surrogate
-    Errors |= After(0xF0, AfterF0) & Below90;                   // overlong
-    Errors |= After(0xF4, AfterF4) & Continuations & ~Below90;  // past U+10FFFF
     if (Errors != 0) return false;
   }
   return Expected == 0;
@@ -142,47 +146,60 @@ void ForEachStretch(const unsigned char* Bytes, std::size_t Size, Visitor&& Visi
 }
 
 // The bytes that are part of no well-formed character, counted up to Enough.
-std::size_t InvalidBytes(const unsigned char* Bytes, std::size_t Size,
-                         std::size_t Enough) noexcept {
+// A stretch of bytes: [Start, End).
+struct TRange {
+  std::size_t Start, End;
+};
+
+// The bytes that are part of no well-formed character, counted up to Enough; the stretches
+// that hold them are added to Bad, when it is given.
+std::size_t InvalidBytes(const unsigned char* Bytes, std::size_t Size, std::size_t Enough,
+                         std::vector<TRange>* Bad = nullptr) {
   std::size_t Invalid = 0;
   ForEachStretch(Bytes, Size, [&](std::size_t Start, std::size_t End, bool WellFormed) {
-    if (!WellFormed) Invalid += InvalidBytesOneByOne(Bytes + Start, End - Start, Enough - Invalid);
+    if (!WellFormed) {
+      Invalid += InvalidBytesOneByOne(Bytes + Start, End - Start, Enough - Invalid);
+      if (Bad) Bad->push_back({Start, End});
+    }
     return Invalid < Enough;
   });
   return Invalid;
 }
 
-// UTF-8 repaired: each invalid byte becomes U+FFFD, written backward a stretch at a time, each
-// stretch cut where a character may start; a well-formed stretch is moved whole.
+// UTF-8 repaired, written backward: the stretches that hold invalid bytes, which counting
+// them found, a byte at a time, each invalid byte becoming U+FFFD; what lies between them is
+// well-formed and moved whole.
 class TRepair final : public TLengthening {
  public:
-  void Write(const unsigned char* Bytes, std::size_t Size, TBackwardWriter& Out) const override {
+  explicit TRepair(const std::vector<std::vector<TRange>>& Bad) noexcept : Bad(Bad) {}
+
+  void Write(std::size_t Piece, const unsigned char* Bytes, std::size_t Size,
+             TBackwardWriter& Out) const override {
     static constexpr std::array<char, 3> Replacement = {'\xEF', '\xBF', '\xBD'};
     std::vector<std::size_t> Invalid;
-    for (std::size_t End = Size; End > 0;) {
-      std::size_t Start = End > CheckedStretch ? End - CheckedStretch : 0;
-      while (Start > 0 && (Bytes[Start] & 0xC0) == 0x80)
-        --Start;
-      const unsigned char* const Stretch = Bytes + Start;
-      const std::size_t Length = End - Start;
-      if (IsWellFormed(Stretch, Length)) {
-        Out.Put(Stretch, Length);
-      } else {
-        Invalid.clear();
-        for (std::size_t At = ValidEnd(Stretch, Length, 0); At < Length;
-             At = ValidEnd(Stretch, Length, At + 1))
-          Invalid.push_back(At);
-        std::size_t Next = Length;
-        for (auto Bad = Invalid.rbegin(); Bad != Invalid.rend(); ++Bad) {
-          Out.Put(Stretch + *Bad + 1, Next - *Bad - 1);
-          Out.Put(Replacement.data(), Replacement.size());
-          Next = *Bad;
-        }
-        Out.Put(Stretch, Next);
+    std::size_t Next = Size;
+    for (auto Stretch = Bad[Piece].rbegin(); Stretch != Bad[Piece].rend(); ++Stretch) {
+      Out.Put(Bytes + Stretch->End, Next - Stretch->End);
+      const unsigned char* const First = Bytes + Stretch->Start;
+      const std::size_t Length = Stretch->End - Stretch->Start;
+      Invalid.clear();
+      for (std::size_t At = ValidEnd(First, Length, 0); At < Length;
+           At = ValidEnd(First, Length, At + 1))
+        Invalid.push_back(At);
+      std::size_t Rest = Length;
+      for (auto Byte = Invalid.rbegin(); Byte != Invalid.rend(); ++Byte) {
+        Out.Put(First + *Byte + 1, Rest - *Byte - 1);
+        Out.Put(Replacement.data(), Replacement.size());
+        Rest = *Byte;
       }
-      End = Start;
+      Out.Put(First, Rest);
+      Next = Stretch->Start;
     }
+    Out.Put(Bytes, Next);
   }
+
+ private:
+  const std::vector<std::vector<TRange>>& Bad;
 };
 
 // UTF-8 bytes cut into shares for the cores, where a character may start (at any byte but a
@@ -202,12 +219,15 @@ class TUtf8Shares {
       Cuts[Share] = Cut;
     }
     Invalid.assign(Shares, 0);
+    Bad.resize(Shares);
   }
 
-  // Counts the invalid bytes of each share, up to Enough a share; returns their sum.
+  // Counts the invalid bytes of each share, up to Enough a share, and notes where they are;
+  // returns their sum.
   std::size_t CountInvalid(std::size_t Enough) {
     Parallel::ForEachShare(Invalid.size(), [&](std::size_t Share) {
-      Invalid[Share] = InvalidBytes(Bytes + Cuts[Share], Cuts[Share + 1] - Cuts[Share], Enough);
+      Invalid[Share] =
+          InvalidBytes(Bytes + Cuts[Share], Cuts[Share + 1] - Cuts[Share], Enough, &Bad[Share]);
     });
     std::size_t Total = 0;
     for (const std::size_t Count : Invalid)
@@ -220,13 +240,14 @@ class TUtf8Shares {
     std::vector<std::size_t> Lengths(Invalid.size());
     for (std::size_t Share = 0; Share < Invalid.size(); ++Share)
       Lengths[Share] = Cuts[Share + 1] - Cuts[Share] + 2 * Invalid[Share];
-    return LengthenText(std::move(File), Offset, Cuts, Lengths, TRepair());
+    return LengthenText(std::move(File), Offset, Cuts, Lengths, TRepair(Bad));
   }
 
  private:
   const unsigned char* Bytes;
-  std::vector<std::size_t> Cuts;     // share S is [Cuts[S], Cuts[S + 1])
-  std::vector<std::size_t> Invalid;  // each share's invalid bytes
+  std::vector<std::size_t> Cuts;         // share S is [Cuts[S], Cuts[S + 1])
+  std::vector<std::size_t> Invalid;      // each share's invalid bytes
+  std::vector<std::vector<TRange>> Bad;  // the stretches of each share that hold them
 };
 
 // UTF-8 text at Offset of the file's block: the block itself when it is well-formed, else the
