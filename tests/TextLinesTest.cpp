@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -137,6 +138,28 @@ TEST(TextLines, StretchesOfWholeLinesMayBePassedOver) {
     Long += std::string(Cut, 'a') + "\r\n" + std::string(5, 'b') + "\r";
   ExpectStretchesOfWholeLines(Long);
   ExpectStretchesOfWholeLines(std::string(3 * TTextLines::StretchUnits + 5, '\n'));
+}
+
+// Counting a unit sixteen bytes at a time gives what counting one at a time gives, for runs of
+// every length and start, in both forms, past 255 blocks of nothing but that unit too.
+TEST(UnitScan, CountsEveryMatch) {
+  std::mt19937 Random(9);
+  const auto Check = [&](auto Unit) {
+    using TUnit = decltype(Unit);
+    std::basic_string<TUnit> Text(5000, TUnit(','));
+    for (std::size_t At = 0; At < Text.size(); ++At)
+      if (At > 4200 && Random() % 3 == 0) Text[At] = TUnit('a' + Random() % 3);
+    for (int Round = 0; Round < 300; ++Round) {
+      const std::size_t First = Random() % Text.size();
+      const std::size_t Last = First + Random() % (Text.size() - First + 1);
+      ASSERT_EQ(UnitScan::Count(Text.data() + First, Text.data() + Last, TUnit(',')),
+                static_cast<std::size_t>(
+                    std::count(Text.begin() + First, Text.begin() + Last, TUnit(','))))
+          << First << " to " << Last;
+    }
+  };
+  Check(char{});
+  Check(char16_t{});
 }
 
 TEST(TextLines, AnyLineIsFoundAcrossBlocksInBothForms) {
