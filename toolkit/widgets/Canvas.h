@@ -52,10 +52,14 @@ class TAdvanceWidths {
   // in Sums, which must hold RowRunLimit + 1 values. Returns whether it did; a row of fewer
   // cells, or in another form, is measured better cell by cell.
   bool SumRow(std::span<const TTextView> Cells, std::span<std::uint64_t> Sums) const noexcept;
-  // The width of Cell, one of the cells of a row that SumRow summed from First on, when it is
-  // a plain sum of cached ASCII advances; otherwise Width measures it.
-  static std::optional<int> SummedWidth(TTextView Cell, TTextView First,
-                                        std::span<const std::uint64_t> Sums) noexcept;
+  // Of the difference Sum of two of SumRow's running sums: whether it sums cached ASCII
+  // advances alone (otherwise Width measures the text), its width in 1/64 pixel, and its width
+  // in pixels as Width gives it.
+  static bool IsPlainSum(std::uint64_t Sum) noexcept { return (Sum & UncachedMask) == 0; }
+  static std::int64_t FixedOf(std::uint64_t Sum) noexcept {
+    return static_cast<std::int64_t>(Sum >> UncachedBits);
+  }
+  static int WidthOf(std::uint64_t Sum) noexcept { return FromFixed(FixedOf(Sum)); }
   static constexpr std::size_t RowRunLimit = 4096;
   // Cached advances are below this, in 1/64 pixel; wider characters are measured in full.
   static constexpr std::int32_t MaxAdvance = std::int32_t{1} << 24;
@@ -148,15 +152,6 @@ inline TCachedWidth TAdvanceWidths::Width(TTextView Text) const noexcept {
   Text = Text.Prefix(TCanvas::ShownUnits);
   const std::optional<int> Width = AsciiWidth(Text);
   return Width ? TCachedWidth::Of(*Width) : GeneralWidth(Text);
-}
-
-inline std::optional<int> TAdvanceWidths::SummedWidth(
-    TTextView Cell, TTextView First, std::span<const std::uint64_t> Sums) noexcept {
-  const auto From = static_cast<std::size_t>(static_cast<const char*>(Cell.Data) -
-                                             static_cast<const char*>(First.Data));
-  const std::uint64_t Sum = Sums[From + Cell.Units] - Sums[From];
-  if ((Sum & UncachedMask) != 0) return std::nullopt;
-  return FromFixed(static_cast<std::int64_t>(Sum >> UncachedBits));
 }
 
 inline std::optional<int> TAdvanceWidths::AsciiWidth(TTextView Text) const noexcept {

@@ -189,13 +189,19 @@ void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Pla
   // all, and only the cells beyond ASCII are measured one by one.
   const auto MeasureRow = [&](int Row, std::span<const TTextView> Cells, std::optional<char16_t>) {
     const bool Summed = Loaded.SumRow(Cells, Sums);
+    const auto* const Run = static_cast<const char*>(Cells[0].Data);
     for (std::size_t Col = 0; Col < Cells.size(); ++Col) {
       const TTextView Cell = Cells[Col];
       if (Cell.Units == 0) continue;
       TColumn& Column = Share.Columns[Col];
       if (Summed) {
-        if (const std::optional<int> Width = TAdvanceWidths::SummedWidth(Cell, Cells[0], Sums)) {
-          Take(Share, Column, Row, TCachedWidth::Of(*Width), Loaded);
+        // Most cells of most rows: a sum that is no wider than the column, which needs no
+        // more than a comparison.
+        const auto From = static_cast<std::size_t>(static_cast<const char*>(Cell.Data) - Run);
+        const std::uint64_t Sum = Sums[From + Cell.Units] - Sums[From];
+        if (TAdvanceWidths::IsPlainSum(Sum)) {
+          if (TAdvanceWidths::FixedOf(Sum) > std::int64_t{Column.Widest} * 64)
+            Take(Share, Column, Row, TCachedWidth::Of(TAdvanceWidths::WidthOf(Sum)), Loaded);
           continue;
         }
       }
