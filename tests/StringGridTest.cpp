@@ -261,6 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Cells at and past the longest a shape holds, in UTF-8 and in UTF-16.
         TFitCase{"SixteenAndSeventeen", "aaaaaaaaaaaaaaaa,aaaaaaaa\n",
                  "aaaaaaaaaaaaaaaaa,aaaaaaaaa\n"},
+        TFitCase{"ThirtyTwoAndThirtyThree", std::string(32, 'a') + ",1\n",
+                 std::string(31, 'a') + "b," + std::string(33, 'a') + "\n"},
         TFitCase{"ShortThenLong", "ab,cd\n",
                  std::string(40, 'i') + "," + std::string(3000, 'l') + "\n"},
         // Characters that are not printable ASCII in a stretch, or only late.

@@ -37,56 +37,66 @@ struct TRun {
   int First, Last;  // rows [First, Last)
 };
 
-// The units of a short cell, at most 16 bytes of them, with every ASCII digit made a zero when
+// The units of a short cell, at most 32 bytes of them, with every ASCII digit made a zero when
 // the digits count alike, and zero bytes after them. No cell holds a zero unit (a NUL ends the
 // text), so the bytes tell the length too, and all zero is no cell.
 struct TShape {
-  std::uint64_t Low = 0, High = 0;
+  static constexpr std::size_t Bytes = 32;
+  std::array<std::uint64_t, Bytes / 8> Words{};
   bool operator==(const TShape&) const = default;
 };
 
-// Lanes from Units on cleared, for a block of 16 bytes of units of Size bytes each.
 #if defined(ZELK_SSE2)
-inline __m128i FirstLanes(std::size_t Units, std::size_t Size) noexcept {
+// The first Count bytes of a block of 16 (at most 16), the rest zero.
+inline __m128i FirstBytes(__m128i Block, std::size_t Count) noexcept {
   alignas(16) static constexpr std::array<unsigned char, 32> Ones = {
       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Ones.data() + 16 - Units * Size));
+  return _mm_and_si128(Block,
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(Ones.data() + 16 - Count)));
+}
+
+// Block with every digit unit made '0'.
+template <typename Unit>
+__m128i FoldDigits(__m128i Value) noexcept {
+  constexpr bool Bytes = sizeof(Unit) == 1;
+  // Digits less '0' are 0-9; as signed lanes, below 10 and not below 0.
+  const __m128i Offset =
+      Bytes ? _mm_sub_epi8(Value, _mm_set1_epi8('0')) : _mm_sub_epi16(Value, _mm_set1_epi16('0'));
+  const __m128i Digit = Bytes ? _mm_andnot_si128(_mm_cmpgt_epi8(_mm_setzero_si128(), Offset),
+                                                 _mm_cmpgt_epi8(_mm_set1_epi8(10), Offset))
+                              : _mm_andnot_si128(_mm_cmpgt_epi16(_mm_setzero_si128(), Offset),
+                                                 _mm_cmpgt_epi16(_mm_set1_epi16(10), Offset));
+  // A digit less its offset from '0' is '0'.
+  return Bytes ? _mm_sub_epi8(Value, _mm_and_si128(Digit, Offset))
+               : _mm_sub_epi16(Value, _mm_and_si128(Digit, Offset));
 }
 #endif
 
-// The shape of the first Units units at Text (at most 16 bytes of them). Reads 16 bytes from
-// Text, which the text's read-ahead holds.
+// The shape of the first Units units at Text (at most TShape::Bytes of them). Reads whole
+// blocks of 16 bytes from Text, which the text's read-ahead holds.
 template <typename Unit>
-TShape ShapeOf(const Unit* Text, std::size_t Units, bool FoldDigits) noexcept {
+TShape ShapeOf(const Unit* Text, std::size_t Units, bool Fold) noexcept {
   TShape Shape;
+  const std::size_t Length = Units * sizeof(Unit);
 #if defined(ZELK_SSE2)
-  constexpr bool Bytes = sizeof(Unit) == 1;
-  __m128i Value = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Text)),
-                                FirstLanes(Units, sizeof(Unit)));
-  if (FoldDigits) {
-    // Digits less '0' are 0-9; as signed lanes, below 10 and not below 0.
-    const __m128i Offset =
-        Bytes ? _mm_sub_epi8(Value, _mm_set1_epi8('0')) : _mm_sub_epi16(Value, _mm_set1_epi16('0'));
-    const __m128i Digit = Bytes ? _mm_andnot_si128(_mm_cmpgt_epi8(_mm_setzero_si128(), Offset),
-                                                   _mm_cmpgt_epi8(_mm_set1_epi8(10), Offset))
-                                : _mm_andnot_si128(_mm_cmpgt_epi16(_mm_setzero_si128(), Offset),
-                                                   _mm_cmpgt_epi16(_mm_set1_epi16(10), Offset));
-    // A digit less its offset from '0' is '0'.
-    Value = Bytes ? _mm_sub_epi8(Value, _mm_and_si128(Digit, Offset))
-                  : _mm_sub_epi16(Value, _mm_and_si128(Digit, Offset));
+  const auto* Bytes = reinterpret_cast<const char*>(Text);
+  for (std::size_t At = 0; At < Length; At += 16) {
+    __m128i Value = FirstBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + At)),
+                               std::min<std::size_t>(Length - At, 16));
+    if (Fold) Value = FoldDigits<Unit>(Value);
+    Shape.Words[At / 8] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(Value));
+    Shape.Words[At / 8 + 1] =
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(Value, Value)));
   }
-  Shape.Low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(Value));
-  Shape.High = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(Value, Value)));
 #else
-  std::array<Unit, 16 / sizeof(Unit)> Units16{};
+  std::array<Unit, TShape::Bytes / sizeof(Unit)> Folded{};
   for (std::size_t At = 0; At < Units; ++At) {
     Unit Value = Text[At];
-    if (FoldDigits && Value >= Unit('0') && Value <= Unit('9')) Value = Unit('0');
-    Units16[At] = Value;
+    if (Fold && Value >= Unit('0') && Value <= Unit('9')) Value = Unit('0');
+    Folded[At] = Value;
   }
-  std::memcpy(&Shape.Low, Units16.data(), 8);
-  std::memcpy(&Shape.High, reinterpret_cast<const char*>(Units16.data()) + 8, 8);
+  std::memcpy(Shape.Words.data(), Folded.data(), TShape::Bytes);
 #endif
   return Shape;
 }
@@ -104,14 +114,15 @@ bool IsPrintableAscii(const Unit* Text, std::size_t Units) noexcept {
 // cells that might be wider are measured: in most columns of most data, which repeat a
 // format or a value, few of them.
 struct TColumn {
-  static constexpr std::size_t ShapeBits = 6;
+  static constexpr std::size_t ShapeBits = 8;
   int Widest = 0;
   std::size_t PlainUnits = 0;
   std::array<TShape, std::size_t{1} << ShapeBits> Shapes{};
 
   TShape& Slot(const TShape& Shape) noexcept {
     const std::uint64_t Hash =
-        (Shape.Low * 0x9E3779B97F4A7C15ULL) ^ (Shape.High * 0xC2B2AE3D27D4EB4FULL);
+        (Shape.Words[0] * 0x9E3779B97F4A7C15ULL) ^ (Shape.Words[1] * 0xC2B2AE3D27D4EB4FULL) ^
+        (Shape.Words[2] * 0x165667B19E3779F9ULL) ^ (Shape.Words[3] * 0x27D4EB2F165667C5ULL);
     return Shapes[static_cast<std::size_t>(Hash >> (64 - ShapeBits))];
   }
 };
@@ -161,7 +172,7 @@ void TakeCell(TShare& Share, TColumn& Column, int Row, TTextView Cell,
   const auto* Text = static_cast<const Unit*>(Cell.Data);
   TShape* Slot = nullptr;
   TShape Shape;
-  if (Cell.Units * sizeof(Unit) <= sizeof(TShape)) {
+  if (Cell.Units * sizeof(Unit) <= TShape::Bytes) {
     Shape = ShapeOf(Text, Cell.Units, Widths.DigitsAlike());
     Slot = &Column.Slot(Shape);
     if (*Slot == Shape) return;
