@@ -27,8 +27,8 @@ struct TStretchCells {
 
 template <typename Unit>
 void TStretchCells::Scan(const Unit* First, std::size_t Count) noexcept {
+  *this = TStretchCells{};
   Units = Count;
-  InCell.fill(0);
   for (std::size_t At = 0; At < Count; ++At) {
     const auto Value = static_cast<char16_t>(First[At]);
     if (IsMark(Value)) continue;
@@ -47,8 +47,8 @@ void TStretchCells::Scan(const Unit* First, std::size_t Count) noexcept {
 // text's read-ahead holds.
 template <>
 void TStretchCells::Scan(const char* First, std::size_t Count) noexcept {
+  *this = TStretchCells{};
   Units = Count;
-  InCell.fill(0);
   __m128i Lowest = _mm_set1_epi8(static_cast<char>(0xFF)), Highest = _mm_setzero_si128();
   const __m128i Comma = _mm_set1_epi8(','), Lf = _mm_set1_epi8('\n'), Cr = _mm_set1_epi8('\r');
   // A byte from 0x20 to 0x7E plus 0x60 is at most -34 as a signed byte; any other is above.
@@ -108,7 +108,6 @@ bool TStretchCells::HasRunLongerThan(std::size_t Most) const noexcept {
 // units that Visit says cannot matter in cells as long as the stretch's longest.
 bool CannotMatter(TTextView Stretch, TRowVisitor& Visit, std::size_t Columns,
                   TStretchCells& Cells) {
-  Cells = TStretchCells{};
   if (Stretch.Form == TTextForm::Utf8)
     Cells.Scan(static_cast<const char*>(Stretch.Data), Stretch.Units);
   else
