@@ -228,8 +228,10 @@ class TDecoder {
 };
 
 // Text of a code page of one byte a character to UTF-8, written backward a stretch at a time:
-// runs of ASCII are moved whole, and each byte beyond ASCII becomes its table's UTF-8.
-class TSingleByte final : public TLengthening {
+// runs of ASCII are moved whole, and each byte beyond ASCII becomes its table's UTF-8. Final,
+// and never deleted through its base, whose destructor is protected.
+class TSingleByte final
+    : public TLengthening {  // NOLINT(cppcoreguidelines-virtual-class-destructor)
  public:
   explicit TSingleByte(const TByteTable& Table) noexcept : Table(Table) {}
 
@@ -253,11 +255,12 @@ class TSingleByte final : public TLengthening {
            At = UnitScan::AsciiEnd(Bytes, End, At + 1))
         High.push_back(At);
       std::size_t Next = End;
-      for (auto Byte = High.rbegin(); Byte != High.rend(); ++Byte) {
-        Out.Put(Bytes + *Byte + 1, Next - *Byte - 1);
-        const std::size_t Index = Bytes[*Byte] - 0x80u;
+      for (std::size_t Left = High.size(); Left-- > 0;) {
+        const std::size_t Byte = High[Left];
+        Out.Put(Bytes + Byte + 1, Next - Byte - 1);
+        const std::size_t Index = Bytes[Byte] - 0x80u;
         Out.Put(Table.Utf8[Index].data(), Table.Length[Index]);
-        Next = *Byte;
+        Next = Byte;
       }
       Out.Put(Bytes + Start, Next - Start);
       End = Start;

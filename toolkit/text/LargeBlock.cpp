@@ -107,7 +107,9 @@ void TLargeBlock::Grow(std::size_t Size) {
     *this = TLargeBlock(Size);
     return;
   }
-  void* Moved = mremap(Data, Bytes, Size, MREMAP_MAYMOVE);
+  // mremap() is the system's interface, variadic for the address MREMAP_FIXED would take.
+  void* Moved =
+      mremap(Data, Bytes, Size, MREMAP_MAYMOVE);  // NOLINT(cppcoreguidelines-pro-type-vararg)
   if (Moved == MAP_FAILED) throw std::bad_alloc();
   Data = Moved;
   Bytes = Size;

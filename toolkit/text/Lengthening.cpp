@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "toolkit/text/Parallel.h"
 #include "toolkit/text/UnitScan.h"
@@ -34,20 +33,20 @@ TTextBuffer LengthenText(TFileBytes File, std::size_t Offset, const std::vector<
   const std::size_t Size = File.Size - Offset;
 
   if (Held <= Size / 2) {
-    const std::unique_ptr<char[]> Aside(new char[std::max<std::size_t>(Held, 1)]);
+    std::vector<char> Aside(Held);
     File.Block.Grow(Offset + Length + UnitScan::ReadAhead);
     char* const Text = static_cast<char*>(File.Block.Get()) + Offset;
     const auto* const Bytes = reinterpret_cast<const unsigned char*>(Text);
     Parallel::ForEachShare(Pieces, [&](std::size_t Piece) {
       const std::size_t Limit = Piece + 1 < Pieces ? Cuts[Piece + 1] : static_cast<std::size_t>(-1);
-      TBackwardWriter Out(Text, Ends[Piece + 1], Limit, Aside.get() + HeldAt[Piece]);
+      TBackwardWriter Out(Text, Ends[Piece + 1], Limit, Aside.data() + HeldAt[Piece]);
       How.Write(Piece, Bytes + Cuts[Piece], Cuts[Piece + 1] - Cuts[Piece], Out);
     });
     // What each piece held aside, from where its text reaches past the next piece's first
     // byte (which may be past where its text starts) to its end.
     for (std::size_t Piece = 0; Piece + 1 < Pieces; ++Piece) {
       const std::size_t From = std::max(Ends[Piece], Cuts[Piece + 1]);
-      std::memcpy(Text + From, Aside.get() + HeldAt[Piece] + (From - Cuts[Piece + 1]),
+      std::memcpy(Text + From, Aside.data() + HeldAt[Piece] + (From - Cuts[Piece + 1]),
                   Ends[Piece + 1] - From);
     }
     std::memset(Text + Length, 0, UnitScan::ReadAhead);

@@ -168,8 +168,9 @@ std::size_t InvalidBytes(const unsigned char* Bytes, std::size_t Size, std::size
 
 // UTF-8 repaired, written backward: the stretches that hold invalid bytes, which counting
 // them found, a byte at a time, each invalid byte becoming U+FFFD; what lies between them is
-// well-formed and moved whole.
-class TRepair final : public TLengthening {
+// well-formed and moved whole. Final, and never deleted through its base, whose destructor is
+// protected.
+class TRepair final : public TLengthening {  // NOLINT(cppcoreguidelines-virtual-class-destructor)
  public:
   explicit TRepair(const std::vector<std::vector<TRange>>& Bad) noexcept : Bad(Bad) {}
 
@@ -178,22 +179,25 @@ class TRepair final : public TLengthening {
     static constexpr std::array<char, 3> Replacement = {'\xEF', '\xBF', '\xBD'};
     std::vector<std::size_t> Invalid;
     std::size_t Next = Size;
-    for (auto Stretch = Bad[Piece].rbegin(); Stretch != Bad[Piece].rend(); ++Stretch) {
-      Out.Put(Bytes + Stretch->End, Next - Stretch->End);
-      const unsigned char* const First = Bytes + Stretch->Start;
-      const std::size_t Length = Stretch->End - Stretch->Start;
+    const std::vector<TRange>& Stretches = Bad[Piece];
+    for (std::size_t Left = Stretches.size(); Left-- > 0;) {
+      const TRange& Stretch = Stretches[Left];
+      Out.Put(Bytes + Stretch.End, Next - Stretch.End);
+      const unsigned char* const First = Bytes + Stretch.Start;
+      const std::size_t Length = Stretch.End - Stretch.Start;
       Invalid.clear();
       for (std::size_t At = ValidEnd(First, Length, 0); At < Length;
            At = ValidEnd(First, Length, At + 1))
         Invalid.push_back(At);
       std::size_t Rest = Length;
-      for (auto Byte = Invalid.rbegin(); Byte != Invalid.rend(); ++Byte) {
-        Out.Put(First + *Byte + 1, Rest - *Byte - 1);
+      for (std::size_t Before = Invalid.size(); Before-- > 0;) {
+        const std::size_t Byte = Invalid[Before];
+        Out.Put(First + Byte + 1, Rest - Byte - 1);
         Out.Put(Replacement.data(), Replacement.size());
-        Rest = *Byte;
+        Rest = Byte;
       }
       Out.Put(First, Rest);
-      Next = Stretch->Start;
+      Next = Stretch.Start;
     }
     Out.Put(Bytes, Next);
   }
