@@ -230,8 +230,8 @@ class TDecoder {
 // Text of a code page of one byte a character to UTF-8, written backward a stretch at a time:
 // runs of ASCII are moved whole, and each byte beyond ASCII becomes its table's UTF-8. Final,
 // and never deleted through its base, whose destructor is protected.
-class TSingleByte final
-    : public TLengthening {  // NOLINT(cppcoreguidelines-virtual-class-destructor)
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor)
+class TSingleByte final : public TLengthening {
  public:
   explicit TSingleByte(const TByteTable& Table) noexcept : Table(Table) {}
 

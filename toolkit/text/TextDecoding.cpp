@@ -170,7 +170,8 @@ std::size_t InvalidBytes(const unsigned char* Bytes, std::size_t Size, std::size
 // them found, a byte at a time, each invalid byte becoming U+FFFD; what lies between them is
 // well-formed and moved whole. Final, and never deleted through its base, whose destructor is
 // protected.
-class TRepair final : public TLengthening {  // NOLINT(cppcoreguidelines-virtual-class-destructor)
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor)
+class TRepair final : public TLengthening {
  public:
   explicit TRepair(const std::vector<std::vector<TRange>>& Bad) noexcept : Bad(Bad) {}
 
