@@ -142,24 +142,28 @@ def measure(file, options, tools):
     press, wine = tools["press"], f"/usr/lib/wine/wine64 {tools.get('wine')}"
     place(path, press, hard=False)
     commands = [("wc", f"wc -l {path}"), ("floor", f"{tools['floor']} {path}"),
-                ("limit", f"{tools['limit']} {path} --json {stem}.limit.jsonl"),
-                ("press", f"{press} --json {stem}.press.jsonl"),
                 ("read", f"{press} --read --json {stem}.read.jsonl")]
+    # What the bars divide, run in turns rather than each N times in a row, so that the load
+    # of a shared machine weighs on both sides of a ratio alike.
+    turns = [("limit", f"{tools['limit']} {path} --json {stem}.limit.jsonl"),
+             ("press", f"{press} --json {stem}.press.jsonl")]
     if tools.get("wine") and file["name"] in WINDOWS_FILES:
         place(path, tools["wine"], hard=True)
-        commands += [("wine-press", f"{wine} --json {stem}.wine-press.jsonl"),
-                     ("wine-read", f"{wine} --read --json {stem}.wine-read.jsonl"),
-                     ("small-press", f"{press} --small-pages --json {stem}.small-press.jsonl")]
+        commands.append(("wine-read", f"{wine} --read --json {stem}.wine-read.jsonl"))
+        turns += [("wine-press", f"{wine} --json {stem}.wine-press.jsonl"),
+                  ("small-press", f"{press} --small-pages --json {stem}.small-press.jsonl")]
     if options.pandas and file["name"] == LF_100MB:
         commands.append(("pandas", f"/usr/bin/python3 {__file__} --pandas {path} "
                                    f"{stem}.pandas.jsonl"))
-    print(f"measuring {file['label']}: {', '.join(name for name, _ in commands)}",
+    print(f"measuring {file['label']}: {', '.join(name for name, _ in commands + turns)}",
           file=sys.stderr)
-    for name, _ in commands[2:]:
+    logged = [name for name, _ in commands[2:] + turns]
+    for name in logged:
         Path(f"{stem}.{name}.jsonl").unlink(missing_ok=True)
     result = {"file": file, "bytes": path.stat().st_size, "text_bytes": text_bytes(path, file),
               "whole": hyperfine(commands, options.runs, Path(f"{stem}.hyperfine.json"))}
-    for name, _ in commands[2:]:
+    result["whole"].update(in_turns(turns, options.runs))
+    for name in logged:
         lines = Path(f"{stem}.{name}.jsonl")
         result[name] = [json.loads(line) for line in lines.open()] if lines.exists() else []
     result["problems"] = problems(result)
@@ -182,6 +186,20 @@ def text_bytes(path, file):
                 total += len(chunk.decode("cp1252", "replace").encode("utf-8"))
         return total
     return 0
+
+
+def in_turns(commands, runs):
+    """Runs the named commands one after another, runs times round, after one round that is
+    not counted (as hyperfine's warm-up); returns each one's wall-clock seconds."""
+    times = {name: [] for name, _ in commands}
+    for round_number in range(runs + 1):
+        for name, command in commands:
+            start = time.perf_counter()
+            done = subprocess.run(command.split(), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+            if round_number > 0 and done.returncode == 0:
+                times[name].append(time.perf_counter() - start)
+    return times
 
 
 def problems(result):
