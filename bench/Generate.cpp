@@ -1,15 +1,18 @@
 // Writes the benchmark's input: the lines of one shape, the same on every machine (a seed and a
 // random generator of our own), into one or more files at once, each in its own form: UTF-8
-// with LF, UTF-8 with CR LF, or UTF-16 LE with a byte-order mark. The files of one shape and
-// line count hold the same text whatever their form.
+// with LF, UTF-8 with CR LF, UTF-16 LE with a byte-order mark, UTF-8 with a byte-order mark and
+// one invalid byte (a file that needs repair), or Windows-1252 with LF. The files of one shape
+// and line count hold the same text whatever their form, but for the invalid byte and the
+// characters Windows-1252 lacks, which it writes as "?".
 //
 //   zelk_generate SHAPE LINES FORM=FILE...
 //
 // SHAPE is typical, 4byte, 19byte, empty, 1000fields, longline:BYTES (the long line's length),
-// greek-cyrillic or cjk; FORM is lf, crlf or utf16le.
+// greek-cyrillic or cjk; FORM is lf, crlf, utf16le, repair or cp1252.
 
 #include <QFile>
 #include <QStringEncoder>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -392,19 +395,59 @@ const std::map<std::string_view, TShape> ShapeNames = {{"typical", TShape::Typic
                                                        {"greek-cyrillic", TShape::GreekCyrillic},
                                                        {"cjk", TShape::Cjk}};
 
+// Windows-1252's characters at 0x80 to 0x9F; 0 where it has none.
+constexpr std::array<char16_t, 32> Cp1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// Line in Windows-1252, each character it lacks written as "?".
+void AppendCp1252(QByteArray& Out, const std::string& Line) {
+  for (const char32_t Char :
+       QString::fromUtf8(Line.data(), static_cast<qsizetype>(Line.size())).toUcs4()) {
+    char Byte = '?';
+    if (Char < 0x80 || (Char >= 0xA0 && Char <= 0xFF)) {
+      Byte = static_cast<char>(Char);
+    } else {
+      for (std::size_t Index = 0; Index < Cp1252High.size(); ++Index)
+        if (Cp1252High[Index] != 0 && Cp1252High[Index] == Char)
+          Byte = static_cast<char>(0x80 + Index);
+    }
+    Out += Byte;
+  }
+}
+
 // One file being written, its bytes gathered between writes.
 struct TOutput {
   std::string Form;
   QFile File;
   QByteArray Pending;
   QStringEncoder Utf16{QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom};
+  // The line of a file that needs repair that gets the invalid byte: the middle one.
+  std::uint64_t BadLine = 0;
+  std::uint64_t Written = 0;
 
   void Add(const std::string& Line) {
-    if (Form == "utf16le")
+    if (Form == "utf16le") {
       Pending += Utf16(QString::fromUtf8(Line.data(), static_cast<qsizetype>(Line.size())) + '\n');
-    else
+    } else if (Form == "cp1252") {
+      AppendCp1252(Pending, Line);
+      Pending += '\n';
+    } else if (Form == "repair") {
+      if (Written == 0) Pending += "\xEF\xBB\xBF";
+      if (Written == BadLine) {
+        // After the line's first character: an ASCII one in every shape but the empty lines.
+        const std::size_t At = std::min<std::size_t>(Line.size(), 1);
+        Pending.append(Line.data(), static_cast<qsizetype>(At)) += '\xFF';
+        Pending.append(Line.data() + At, static_cast<qsizetype>(Line.size() - At)) += '\n';
+      } else {
+        Pending.append(Line.data(), static_cast<qsizetype>(Line.size())) += '\n';
+      }
+    } else {
       Pending.append(Line.data(), static_cast<qsizetype>(Line.size())) +=
           Form == "crlf" ? "\r\n" : "\n";
+    }
+    ++Written;
   }
   bool Flush() {
     const bool Written = File.write(Pending) == Pending.size();
@@ -436,6 +479,7 @@ int main(int argc, char** argv) {
     const std::string_view Argument = argv[Index];
     auto Output = std::make_unique<TOutput>();
     Output->Form = Argument.substr(0, Argument.find('='));
+    Output->BadLine = Lines / 2;
     Output->File.setFileName(QString::fromLocal8Bit(Argument.substr(Argument.find('=') + 1)));
     if (!Output->File.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
       std::fprintf(stderr, "zelk_generate: cannot write %s\n", argv[Index]);

@@ -1,6 +1,8 @@
-// The floor under any press: the file read into fresh memory of one's own. Allocates a block
-// the size of the file, reads the file into it, touches every page of it, and prints the
-// number of bytes read. Run as a whole command, as wc -l is, so that both are timed alike.
+// The old floor, kept for information: the file read on one thread into fresh memory of small
+// pages. Allocates a block the size of the file, reads the file into it, touches every page of
+// it, and prints the number of bytes read. Run and timed as a whole command (start, read, exit,
+// unmapping), as wc -l is. It is not the machine's limit (zelk_limit is): the press reads on
+// every core into memory advised for huge pages and is timed inside its process.
 
 #include <fcntl.h>
 #include <sys/stat.h>

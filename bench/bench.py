@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Measures the Fill Grid press on generated files against the project's bars.
 
-hyperfine runs every whole command (wc -l, the read floor, the press driver, its read alone,
-pandas, and the Windows driver under Wine beside the Linux one on small pages, as Wine's
-programs have them); the drivers append their own figures as JSON lines;
-Google Benchmark times the stages in one warm process. The bars are judged on medians.
+hyperfine runs every whole command (wc -l, the machine's limit, the old read floor, the press
+driver, its read alone, pandas, and the Windows driver under Wine beside the Linux one on small
+pages, as Wine's programs have them); the limit and the drivers append their own in-process
+figures as JSON lines, and the press is divided by the limit measured in the same run;
+Google Benchmark times the stages in one warm process. The bars are judged on medians; a bar
+that fails makes the exit status 1, and the last line says whether every bar passed.
 scripts/bench.sh builds everything and runs this; docs/performance.md explains the figures.
 """
 import argparse
@@ -35,8 +37,14 @@ SHAPES = {
     "greek-cyrillic": ("half Greek and Cyrillic", "greek-cyrillic", 6, 133),
     "cjk": ("CJK", "cjk", 7, 106),
 }
-FORMS = {"lf": (0, "UTF-8, LF"), "crlf": (1, "UTF-8, CR LF"), "utf16le": (2, "UTF-16 LE, BOM")}
-LF_100MB = "zelk-100mb-lf.csv"  # the yardstick, and pandas' file
+FORMS = {"lf": (0, "UTF-8, LF"), "crlf": (1, "UTF-8, CR LF"), "utf16le": (2, "UTF-16 LE, BOM"),
+         "repair": (3, "UTF-8, BOM, one invalid byte"), "cp1252": (4, "Windows-1252")}
+# The forms whose text is UTF-8 on disk as it is held; the others are decoded into text of
+# their own (UTF-16 in place, a repaired or decoded copy).
+UTF8_FORMS = ("lf", "crlf")
+SIZES = (10**8, 10**9)
+LF_100MB = "zelk-100mb-lf.csv"  # pandas' file
+TYPICAL = (LF_100MB, "zelk-1gb-lf.csv")
 VIEW_FILE = "zelk-100mb-empty.csv"  # the largest grid: 100,000,001 rows
 WINDOWS_FILES = (LF_100MB, "zelk-1gb-lf.csv")
 
@@ -59,10 +67,11 @@ def data_file(shape, size, form="lf"):
 
 
 def all_files():
-    files = [data_file("lf", 10**7), data_file("lf", 10**8), data_file("lf", 10**8, "crlf"),
-             data_file("lf", 10**8, "utf16le")]
-    files += [data_file(shape, 10**8) for shape in SHAPES if shape != "lf"]
-    return files + [data_file(shape, 10**9) for shape in ("lf", "4byte", "19byte", "empty")]
+    files = [data_file("lf", 10**7)]
+    for size in SIZES:
+        files += [data_file("lf", size, form) for form in FORMS]
+        files += [data_file(shape, size) for shape in SHAPES if shape != "lf"]
+    return files
 
 
 LABELS = {file["name"]: file["label"] for file in all_files()}
@@ -134,32 +143,74 @@ def measure(file, options, tools):
     press, wine = tools["press"], f"{os.environ.get('ZELK_WINE', 'wine')} {tools.get('wine')}"
     place(path, press, hard=False)
     commands = [("wc", f"wc -l {path}"), ("floor", f"{tools['floor']} {path}"),
-                ("press", f"{press} --json {stem}.press.jsonl"),
                 ("read", f"{press} --read --json {stem}.read.jsonl")]
+    # What the bars divide, run in turns rather than each N times in a row, so that the load
+    # of a shared machine weighs on both sides of a ratio alike.
+    turns = [("limit", f"{tools['limit']} {path} --json {stem}.limit.jsonl"),
+             ("press", f"{press} --json {stem}.press.jsonl")]
     if tools.get("wine") and file["name"] in WINDOWS_FILES:
         place(path, tools["wine"], hard=True)
-        commands += [("wine-press", f"{wine} --json {stem}.wine-press.jsonl"),
-                     ("wine-read", f"{wine} --read --json {stem}.wine-read.jsonl"),
-                     ("small-press", f"{press} --small-pages --json {stem}.small-press.jsonl")]
+        commands.append(("wine-read", f"{wine} --read --json {stem}.wine-read.jsonl"))
+        turns += [("wine-press", f"{wine} --json {stem}.wine-press.jsonl"),
+                  ("small-press", f"{press} --small-pages --json {stem}.small-press.jsonl")]
     if options.pandas and file["name"] == LF_100MB:
         commands.append(("pandas", f"/usr/bin/python3 {__file__} --pandas {path} "
                                    f"{stem}.pandas.jsonl"))
-    print(f"measuring {file['label']}: {', '.join(name for name, _ in commands)}",
+    print(f"measuring {file['label']}: {', '.join(name for name, _ in commands + turns)}",
           file=sys.stderr)
-    for name, _ in commands[2:]:
+    logged = [name for name, _ in commands[2:] + turns]
+    for name in logged:
         Path(f"{stem}.{name}.jsonl").unlink(missing_ok=True)
-    result = {"file": file, "bytes": path.stat().st_size,
+    result = {"file": file, "bytes": path.stat().st_size, "text_bytes": text_bytes(path, file),
               "whole": hyperfine(commands, options.runs, Path(f"{stem}.hyperfine.json"))}
-    for name, _ in commands[2:]:
+    result["whole"].update(in_turns(turns, options.runs))
+    for name in logged:
         lines = Path(f"{stem}.{name}.jsonl")
         result[name] = [json.loads(line) for line in lines.open()] if lines.exists() else []
     result["problems"] = problems(result)
     return result
 
 
+def text_bytes(path, file):
+    """The bytes of the text a press holds besides the file's: for UTF-8 on disk none, for the
+    other forms their text as the program decodes it (UTF-16 in place of the file; the repaired
+    or the decoded UTF-8)."""
+    size = path.stat().st_size
+    if file["form"] == "utf16le":
+        return size - 2
+    if file["form"] == "repair":
+        return size - 3 + 2  # the mark dropped; the invalid byte becomes three, U+FFFD
+    if file["form"] == "cp1252":
+        total = 0
+        with path.open("rb") as data:
+            while chunk := data.read(1 << 24):
+                total += len(chunk.decode("cp1252", "replace").encode("utf-8"))
+        return total
+    return 0
+
+
+def in_turns(commands, runs):
+    """Runs the named commands one after another, runs times round, after one round that is
+    not counted (as hyperfine's warm-up); returns each one's wall-clock seconds."""
+    times = {name: [] for name, _ in commands}
+    for round_number in range(runs + 1):
+        for name, command in commands:
+            start = time.perf_counter()
+            done = subprocess.run(command.split(), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+            if round_number > 0 and done.returncode == 0:
+                times[name].append(time.perf_counter() - start)
+    return times
+
+
 def problems(result):
     """What went wrong with the file's presses; empty when every check held."""
     found = set()
+    if len(result.get("limit", [])) != len(result["whole"].get("limit", [])):
+        found.add("limit: a run printed no figures")
+    for run in result.get("limit", []):
+        if run["bytes"] != result["bytes"]:
+            found.add(f"limit: read {run['bytes']} bytes of {result['bytes']}")
     for side in ("press", "wine-press", "small-press"):
         if side not in result["whole"]:
             continue
@@ -233,61 +284,88 @@ def verdict(value, limit, strict=False):
 
 
 def bars(measured, view):
-    """Every bar on the files measured: (file, what, measured, bar, verdict, short name)."""
+    """Every bar and every figure shown for information on the files measured: (file, what,
+    measured, bar, verdict, short name); the short name is None for information."""
     sound = {name: r for name, r in measured.items() if not r["problems"]}
     rows = []
 
-    def press_over(name, what, against, limit):
-        press = fig(sound.get(name), "press", "press_s")
-        rows.append((name, f"press / {what}",
-                     f"{num(press / against)} × ({sec(press)}; {what} {sec(against)})",
-                     f"≤ {limit} ×", verdict(press / against, limit), f"press ≤ {limit} × {what}"))
+    def ratio(name, what, value, against, against_name, limit, short=True):
+        rows.append((name, what,
+                     f"{num(value / against)} × ({sec(value)}; {against_name} {sec(against)})",
+                     f"≤ {limit} ×" if limit else "none",
+                     verdict(value / against, limit) if limit else
+                     ("information" if value == value and against == against else "not measured"),
+                     (f"{what} ≤ {limit} ×" if short else None) if limit else None))
 
-    def memory(name, what, grown, short):
-        size = measured[name]["bytes"] if name in measured else NAN
-        limit = 1.3 * size + 64 * MB
-        rows.append((name, f"{what} (≤ 1.3 × size + 64 MB)", grown[1], f"≤ {num(limit / MB, 0)} MB",
-                     verdict(grown[0], limit), f"{short} ≤ {num(limit / MB, 0)} MB"))
+    def memory(name, what, value, limit, limit_text, shown, short):
+        rows.append((name, f"{what} (≤ {limit_text})", shown, f"≤ {num(limit / MB, 0)} MB",
+                     verdict(value, limit), f"{short} ≤ {num(limit / MB, 0)} MB"))
 
-    lf_press = fig(sound.get(LF_100MB), "press", "press_s")
-    for name in (LF_100MB, "zelk-1gb-lf.csv"):
-        press_over(name, "read floor", whole(sound.get(name), "floor"), 1.3)
-    press_over(LF_100MB, "wc -l", whole(sound.get(LF_100MB), "wc"), 12)
-    for name in ("zelk-100mb-crlf.csv", "zelk-100mb-utf16le.csv"):
-        press_over(name, "LF press", lf_press, 1.5)
     for name in LABELS:
-        if "-100mb-" in name and name != LF_100MB:
-            press_over(name, "read floor", whole(sound.get(name), "floor"), 2.5)
+        if name == "zelk-10mb-lf.csv":
+            continue
+        r = sound.get(name)
+        press, limit = fig(r, "press", "press_s"), fig(r, "limit", "limit_s")
+        ratio(name, "press / limit", press, limit, "limit", 2 if name in TYPICAL else 3)
+    for size in ("100mb", "1gb"):
+        name, plain = f"zelk-{size}-repair.csv", f"zelk-{size}-lf.csv"
+        ratio(name, "press / typical LF press", fig(sound.get(name), "press", "press_s"),
+              fig(sound.get(plain), "press", "press_s"), "LF press", 1.5)
+        for form in ("crlf", "utf16le"):
+            name = f"zelk-{size}-{form}.csv"
+            ratio(name, "press / typical LF press", fig(sound.get(name), "press", "press_s"),
+                  fig(sound.get(plain), "press", "press_s"), "LF press", None)
+    for name in LABELS:
+        if name == "zelk-10mb-lf.csv":
+            continue
+        r = sound.get(name)
+        ratio(name, "press / old read floor (one thread, small pages, whole command)",
+              fig(r, "press", "press_s"), whole(r, "floor"), "read floor", None)
     pandas = median([run["read_s"] for run in sound.get(LF_100MB, {}).get("pandas", [])])
-    rows.append((LF_100MB, "press / pandas read_csv",
-                 f"{num(lf_press / pandas, 3)} × (pandas {sec(pandas)})", "none",
-                 "information" if pandas == pandas else "not measured", None))
+    ratio(LF_100MB, "press / pandas read_csv", fig(sound.get(LF_100MB), "press", "press_s"),
+          pandas, "pandas", None)
     for name in LABELS:
-        if name != "zelk-10mb-lf.csv":
-            peak, size = fig(sound.get(name), "press", "peak_bytes"), NAN
-            if name in measured:
-                size = measured[name]["bytes"]
-            memory(name, "peak RSS", (peak, f"{num(peak / MB, 0)} MB, {num(peak / size)} × the "
-                                            f"file ({num(size / MB, 0)} MB)"), "RSS")
+        if name == "zelk-10mb-lf.csv" or name not in measured:
+            continue
+        peak, size = fig(sound.get(name), "press", "peak_bytes"), measured[name]["bytes"]
+        text = measured[name]["text_bytes"]
+        shown = f"{num(peak / MB, 0)} MB, {num(peak / size)} × the file ({num(size / MB, 0)} MB)"
+        if measured[name]["file"]["form"] in UTF8_FORMS:
+            memory(name, "peak RSS", peak, 1.3 * size + 64 * MB, "1.3 × file + 64 MB", shown, "RSS")
+        else:
+            memory(name, "peak RSS", peak, size + text + 64 * MB,
+                   f"file + its text ({num(text / MB, 0)} MB) + 64 MB", shown, "RSS")
     for key, what in (("scroll", "scroll to the last row"), ("ctrl_end", "Ctrl+End"),
                       ("drag", "drag a column border")):
         value = NAN if view.get(key) is None else view[key] * 1e3
         rows.append((VIEW_FILE, what, f"{num(value, 1)} ms", "< 50 ms",
                      verdict(value, 50, strict=True), f"{what} < 50 ms"))
     for name in WINDOWS_FILES:
-        linux, windows = (fig(sound.get(name), side, "press_s") for side in ("press", "wine-press"))
-        rows.append((name, "Windows press under Wine / Linux press",
-                     f"{num(windows / linux)} × ({sec(windows)} against {sec(linux)})", "≤ 2 ×",
-                     verdict(windows / linux, 2), "Windows press ≤ 2 × Linux"))
-        small = fig(sound.get(name), "small-press", "press_s")
-        rows.append((name, "Windows press under Wine / Linux press on small pages, as Wine has",
-                     f"{num(windows / small)} × ({sec(windows)} against {sec(small)})", "none",
-                     "information" if small == small else "not measured", None))
-        idle = fig(sound.get(name), "wine-press", "idle_bytes")
-        grown = fig(sound.get(name), "wine-press", "peak_bytes") - idle
-        memory(name, "Windows peak working set above the idle program's",
-               (grown, f"{num(grown / MB, 0)} MB over {num(idle / MB, 0)} MB"), "Windows growth")
+        r = sound.get(name)
+        linux, windows, small = (fig(r, side, "press_s")
+                                 for side in ("press", "wine-press", "small-press"))
+        ratio(name, "Windows press under Wine / Linux press on small pages", windows, small,
+              "Linux on small pages", 1.3)
+        rows[-1] = rows[-1][:5] + ("Windows press ≤ 1.3 × Linux on small pages",)
+        ratio(name, "Windows press under Wine / Linux press", windows, linux, "Linux", None)
+        idle = fig(r, "wine-press", "idle_bytes")
+        grown = fig(r, "wine-press", "peak_bytes") - idle
+        size = measured[name]["bytes"] if name in measured else NAN
+        memory(name, "Windows peak working set above the idle program's", grown,
+               1.3 * size + 64 * MB, "1.3 × file + 64 MB",
+               f"{num(grown / MB, 0)} MB over {num(idle / MB, 0)} MB", "Windows growth")
     return [row for row in rows if row[0] in measured]
+
+
+def summary(bar_rows, results):
+    """The last line of the report: whether every bar passed, and which did not."""
+    judged = [row for row in bar_rows if row[5]]
+    failed = [f"{LABELS[row[0]]}: {row[5]} ({row[4]})" for row in judged if row[4] != "pass"]
+    failed += [f"{LABELS[name]}: {problem}" for name, r in results.items()
+               for problem in r["problems"]]
+    if not failed:
+        return f"Every bar passed ({len(judged)} bars)."
+    return f"Bars not passed: {len(failed)} of {len(judged)}: " + "; ".join(failed) + "."
 
 
 # -- The report -----------------------------------------------------------------------------
@@ -304,20 +382,29 @@ def spread(values):
 
 
 def report(results, stage_figures, runs, machine, commit):
+    """The report in Markdown, its last line the summary; and whether every bar passed."""
     bar_rows = bars(results, stage_figures.get(VIEW_FILE, {}))
     files, sides, commands = [], [], []
+
+    def against(value, limit):
+        return f"{sec(value)} ({num(value / limit)} ×)"
+
     for name, r in results.items():
-        press, peak = fig(r, "press", "press_s"), fig(r, "press", "peak_bytes")
+        press, peak, limit = (fig(r, "press", "press_s"), fig(r, "press", "peak_bytes"),
+                              fig(r, "limit", "limit_s"))
         verdicts = "; ".join(f"{row[5]}: {row[4]}" for row in bar_rows if row[0] == name and row[5])
-        files.append((r["file"]["kind"], f"{num(r['bytes'] / MB, 1)} MB",
-                      f"{r['file']['lines']:,}", f"{num(press / whole(r, 'wc'), 1)} × ({sec(press)})",
-                      f"{num(press / whole(r, 'floor'))} × ({sec(whole(r, 'floor'))})",
-                      f"{num(peak / r['bytes'])} × ({num(peak / MB, 0)} MB)",
+        files.append((LABELS[name], f"{num(r['bytes'] / MB, 1)} MB", f"{r['file']['lines']:,}",
+                      sec(limit), against(press, limit),
+                      against(fig(r, "press", "stages", "load_s"), limit),
+                      against(fig(r, "press", "stages", "read_s"), limit),
+                      against(fig(r, "press", "stages", "fit_s"), limit),
+                      sec(fig(r, "press", "stages", "view_s")),
+                      f"{num(peak / MB, 0)} MB ({num(peak / r['bytes'])} ×)",
                       "; ".join(r["problems"]) or verdicts or "–"))
         for side, read, system in (("press", "read", "Linux"),
                                    ("small-press", None, "Linux on small pages"),
                                    ("wine-press", "wine-read", "Windows under Wine")):
-            if r.get(side):
+            if r.get(side) and name in WINDOWS_FILES:
                 idle, peak = fig(r, side, "idle_bytes"), fig(r, side, "peak_bytes")
                 sides.append((LABELS[name], system, sec(fig(r, side, "press_s")),
                               sec(fig(r, side, "stages", "load_s")),
@@ -328,24 +415,27 @@ def report(results, stage_figures, runs, machine, commit):
                               f"{sec(fig(r, side, 'user_s'))} / {sec(fig(r, side, 'system_s'))}",
                               f"{num(idle / MB, 0)} MB", f"{num((peak - idle) / MB, 0)} MB"))
         commands.append((LABELS[name], *(spread(r["whole"].get(command, [])) for command in
-                                         ("wc", "floor", "press", "read", "small-press",
+                                         ("wc", "limit", "floor", "press", "read", "small-press",
                                           "wine-press", "pandas"))))
     text = (f"Measured {datetime.date.today()} at {commit} on {machine}; medians of {runs} runs; "
-            "MB = 10^6 bytes.\n\n## The bars\n\n"
+            "MB = 10^6 bytes. The limit: the file read with pread into memory of its size "
+            "advised for huge pages, one share a core, and its line feeds counted on each core, "
+            "timed in its process as the press is.\n\n## The bars\n\n"
             + table(("file", "what", "measured", "bar", "result"),
                     [(LABELS[row[0]], *row[1:5]) for row in bar_rows])
-            + "\n## The files\n\n"
-            + table(("shape", "size", "lines", "press / wc -l", "press / read floor",
-                     "peak RSS / file", "bars"), files)
-            + "\n## Linux and Windows, stage by stage (the drivers' figures)\n\n"
-            + table(("file", "system", "press", "loading", "of which read, decode, split",
-                     "the same alone", "fitting", "view and repaint", "CPU user / kernel",
-                     "idle memory", "peak above idle"),
-                    sides)
-            + "\n## Whole commands (hyperfine: median and range)\n\n"
-            + table(("file", "wc -l", "read floor", "press command", "read command",
-                     "press command on small pages", "Windows press command", "pandas command"),
-                    commands))
+            + "\n## The files: the press's stages against the limit (the drivers' figures)\n\n"
+            + table(("file", "size", "lines", "limit", "press", "loading",
+                     "of which read, decode, split", "fitting", "view and repaint",
+                     "peak RSS (× file)", "bars"), files))
+    if sides:
+        text += ("\n## Linux and Windows, stage by stage\n\n"
+                 + table(("file", "system", "press", "loading", "of which read, decode, split",
+                          "the same alone", "fitting", "view and repaint", "CPU user / kernel",
+                          "idle memory", "peak above idle"), sides))
+    text += ("\n## Whole commands (hyperfine: median and range)\n\n"
+             + table(("file", "wc -l", "limit command", "old read floor", "press command",
+                      "read command", "press command on small pages", "Windows press command",
+                      "pandas command"), commands))
     if stage_figures:
         keys = ("read", "load", "fit", "view", "scroll", "ctrl_end", "drag")
         rows = [(LABELS[name], *("failed" if figures.get(key) is None
@@ -355,7 +445,8 @@ def report(results, stage_figures, runs, machine, commit):
                  + table(("file", "read, decode, split", "loading (read included)", "fitting",
                           "view and repaint", "scroll to the last row", "Ctrl+End",
                           "column drag"), rows))
-    return text
+    last = summary(bar_rows, results)
+    return text + "\n" + last + "\n", last.startswith("Every bar passed")
 
 
 def cpu_use():
@@ -413,7 +504,7 @@ def main():
                   + ("" if written(options.data, file) else "  (not written yet)"))
         return 0
     tools = {name: str(options.build / "bench" / f"zelk_{name}")
-             for name in ("press", "stages", "read_floor", "generate")}
+             for name in ("press", "stages", "read_floor", "generate", "limit")}
     tools["floor"] = tools["read_floor"]
     if options.windows:
         tools["wine"] = str(options.windows)
@@ -435,11 +526,11 @@ def main():
     machine = machine_line(load, start, cpu_use(), time.monotonic() - began)
     commit = subprocess.run(["git", "-C", str(ROOT), "describe", "--always", "--dirty"],
                             capture_output=True, text=True).stdout.strip() or "unknown"
-    text = report(results, stage_figures, options.runs, machine, commit)
-    print("\n" + text)
+    text, passed = report(results, stage_figures, options.runs, machine, commit)
     if options.markdown:
         Path(options.markdown).write_text(text)
-    return 1 if any(r["problems"] for r in results.values()) else 0
+    print("\n" + text, end="")
+    return 0 if passed else 1
 
 
 if __name__ == "__main__":

@@ -66,6 +66,26 @@ TEST_P(CanvasWidth, LeavesOutTheUnitLeftOut) {
             Expected);
 }
 
+// Any unit may be the one left out, not only ASCII: it is compared as a character in either
+// form, so that a UTF-8 byte that equals its value (é is E9, the lead byte of U+9650) is not
+// taken for it.
+TEST(Canvas, LeavesOutAnyUnitInEitherForm) {
+  TStringGrid Grid;
+  Grid.setFont(GridFont());
+  const TCanvas& Canvas = Grid.Canvas();
+  const QString Text = u"\"é\" 限 Ωé € x\""_qs;
+  for (const char16_t LeftOut : {u'"', u'é', u'限', u'€', u'Ω', u'x'}) {
+    const QString Expected = QString(Text).remove(QChar(LeftOut));
+    const QByteArray Utf8 = Text.toUtf8();
+    EXPECT_EQ(Canvas.TextWidthLeavingOut(TTextView::Of(Text), LeftOut),
+              FullWidth(Canvas.Font(), Expected))
+        << Expected.toStdString();
+    EXPECT_EQ(Canvas.TextWidthLeavingOut(Utf8View(Utf8), LeftOut),
+              FullWidth(Canvas.Font(), Expected))
+        << Expected.toStdString();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Texts, CanvasWidth,
     testing::Values(u"AVATAR To WA Yo LT"_qs,   // kerning pairs

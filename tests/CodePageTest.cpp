@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,11 @@ namespace {
 using namespace std::string_view_literals;
 
 std::string Decoded(unsigned CodePage, std::string_view Bytes) {
-  const TTextBuffer Text =
-      DecodeCodePage(CodePage, reinterpret_cast<const unsigned char*>(Bytes.data()), Bytes.size());
+  TFileBytes File;
+  File.Block = TLargeBlock(Bytes.size() + 16);
+  std::memcpy(File.Block.Get(), Bytes.data(), Bytes.size());
+  File.Size = Bytes.size();
+  const TTextBuffer Text = DecodeCodePage(CodePage, std::move(File));
   return std::string(Text.View(0, Text.Units()).Utf8());
 }
 

@@ -200,4 +200,81 @@ TEST_P(WidestText, CharactersMetFarDownCountAsMuchAsTheFirst) {
 
 INSTANTIATE_TEST_SUITE_P(Shares, WidestText, testing::Values(1, 2, 3, 7));
 
+// Files in which fitting may pass over most cells, each with the cell that must still widen
+// its column far down: after stretches of lines it passed over whole, after cells it passed
+// over by their length or by the shape of one measured before. Each file is read as UTF-8 and
+// as UTF-16, in shares on several threads, where those shortcuts are taken.
+struct TFitCase {
+  const char* Name;
+  std::string Body;  // repeated to make most of the file
+  std::string Late;  // the lines that come after it
+  friend void PrintTo(const TFitCase& Case, std::ostream* Out) { *Out << Case.Name; }
+};
+
+std::string Repeated(const std::string& Text, std::size_t Times) {
+  std::string All;
+  for (std::size_t Time = 0; Time < Times; ++Time)
+    All += Text;
+  return All;
+}
+
+class FitPassesOver : public testing::TestWithParam<TFitCase> {};
+
+TEST_P(FitPassesOver, ComesToTheWidestOfEveryCell) {
+  const TFitCase& Case = GetParam();
+  const std::string Utf8 =
+      "a,b,c\n" + Repeated(Case.Body, 20'000 / Case.Body.size() + 1) + Case.Late;
+  TScratchDir Dir;
+  for (const bool Utf16 : {false, true}) {
+    const QString Path =
+        Dir.Write("fit.csv", Utf16 ? Utf16Bytes(QString::fromStdString(Utf8), false) : Utf8);
+    for (const std::size_t Shares : {2, 3}) {
+      const Parallel::TFixedShares Fixed(Shares);
+      TStringGrid Grid;
+      LoadCsvIntoGrid(Path, Grid);
+      Grid.SetColCount(4);
+      for (int Col = 0; Col < Grid.ColCount(); ++Col)
+        EXPECT_EQ(Grid.WidestText(Col), WidestByCell(Grid, Col))
+            << (Utf16 ? "UTF-16" : "UTF-8") << ", " << Shares << " shares, column " << Col;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitPassesOver,
+    testing::Values(
+        // Stretches of one-digit cells, then a longer cell, or one as long with a wider letter.
+        TFitCase{"LongerDigits", "1,2\n7,0\n", "11,2\n"},
+        TFitCase{"WiderLetter", "1,2\n7,0\n", "1,W\n"},
+        TFitCase{"WiderPunctuation", "1,2\n", "1,@\n"},
+        // Nothing but breaks and empty cells, then a cell.
+        TFitCase{"AfterEmptyLines", "\n\r\n,,\n", ",,x\n"},
+        // A column empty in every early line.
+        TFitCase{"ColumnEmptyAtFirst", "1,,3\n", "1,.,3\n"},
+        // The same shape with other digits, then the same length with a wider character.
+        TFitCase{"TimesThenAWiderOne", "12:34:56.789,12.34\n01:02:03.456,98.76\n",
+                 "12:34:56.78W,12.34\n"},
+        TFitCase{"DigitsThenMinus", "1234,5\n", "-123,5\n"},
+        // Values that repeat, then one that differs by a letter.
+        TFitCase{"RepeatedWords", "open,paid,EUR\nshipped,paid,USD\n", "open,paiD,EUR\n"},
+        // Quotes are left out of the width; a late cell is wide only without them.
+        TFitCase{"QuotesLeftOut", "\"1\",\"\"\"\"\"\"2\n", "\"1\",WW\n"},
+        // Cells at and past the longest a shape holds, in UTF-8 and in UTF-16.
+        TFitCase{"SixteenAndSeventeen", "aaaaaaaaaaaaaaaa,aaaaaaaa\n",
+                 "aaaaaaaaaaaaaaaaa,aaaaaaaaa\n"},
+        TFitCase{"ThirtyTwoAndThirtyThree", std::string(32, 'a') + ",1\n",
+                 std::string(31, 'a') + "b," + std::string(33, 'a') + "\n"},
+        TFitCase{"ShortThenLong", "ab,cd\n",
+                 std::string(40, 'i') + "," + std::string(3000, 'l') + "\n"},
+        // Characters that are not printable ASCII in a stretch, or only late.
+        TFitCase{"TabLate", "1,2\n", "1,\t\n"},
+        TFitCase{"TabInAColumnOfLongCells", "1,WWWW\n", "1,\t\n"},
+        TFitCase{"AccentLate", "e,2\n", "\xC3\xA9\xC3\xA9,2\n"},
+        TFitCase{"CjkThroughout", "\xE4\xB8\xAD,1\n", "\xE4\xB8\xAD\xE4\xB8\xAD,1\n"},
+        TFitCase{"ControlInEveryLine", "a\x01,b\n", "a\x01\x01,b\n"},
+        // Other line ends, and lines with more or fewer fields than the count.
+        TFitCase{"CrLfAndCr", "1,2\r\n3,4\r", "5,66\r\n"},
+        TFitCase{"ShortAndLongLines", "1\n1,2,3,4,5,6\n", "1,2,3,WWWW\n"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -87,6 +88,80 @@ void ExpectSameLines(const std::basic_string<Unit>& Text) {
   }
 }
 
+// Walking lines a stretch at a time: each stretch offered starts at the next line and holds
+// whole lines, and the lines of those passed over are not visited, while all others are, in
+// order, with their indices. The judge passes over two stretches in three.
+template <typename Unit>
+void ExpectStretchesOfWholeLines(const std::basic_string<Unit>& Text) {
+  const auto Expected = ReferenceLines(Text);
+  const TTextLines Lines(BufferOf(Text));
+  ASSERT_EQ(Lines.Count(), Expected.size());
+  for (std::size_t First = 0; First < Expected.size(); First += 331) {
+    const std::size_t Last = std::min(First + 9000, Expected.size());
+    std::size_t Next = First, Offered = 0, PassedOver = 0;
+    Lines.ForEachLine(
+        First, Last,
+        [&](std::size_t Index, TTextView Line) {
+          ASSERT_EQ(Index, Next++);
+          ASSERT_EQ(Of<Unit>(Line), Expected[Index]) << "line " << Index;
+        },
+        [&](TTextView Stretch) {
+          const std::basic_string<Unit> Whole = Of<Unit>(Stretch);
+          EXPECT_LE(Whole.size(), TTextLines::StretchUnits + 1);
+          EXPECT_TRUE(Whole.back() == Unit('\n') || Whole.back() == Unit('\r'));
+          const auto Held = ReferenceLines(Whole);
+          EXPECT_FALSE(Held.empty());
+          for (std::size_t Line = 0; Line < Held.size() && Next + Line < Expected.size(); ++Line)
+            EXPECT_EQ(Held[Line], Expected[Next + Line]) << "line " << Next + Line;
+          const bool Pass = ++Offered % 3 != 0;
+          // The lines of a stretch that reaches past the last line asked for are visited.
+          if (Pass && Next + Held.size() <= Last) {
+            Next += Held.size();
+            ++PassedOver;
+          }
+          return Pass;
+        });
+    ASSERT_EQ(Next, Last);
+    if (Last - First > 1000) {
+      EXPECT_GT(PassedOver, 0u);
+    }
+  }
+}
+
+TEST(TextLines, StretchesOfWholeLinesMayBePassedOver) {
+  ExpectStretchesOfWholeLines(MixedText<char>(9, 4));
+  ExpectStretchesOfWholeLines(MixedText<char16_t>(9, 5));
+  // Lines longer than a stretch are visited alone, and CR LF pairs at a stretch's end stay
+  // whole.
+  std::string Long(3 * TTextLines::StretchUnits, 'y');
+  for (std::size_t Cut = TTextLines::StretchUnits - 3; Cut <= TTextLines::StretchUnits + 2; ++Cut)
+    Long += std::string(Cut, 'a') + "\r\n" + std::string(5, 'b') + "\r";
+  ExpectStretchesOfWholeLines(Long);
+  ExpectStretchesOfWholeLines(std::string(3 * TTextLines::StretchUnits + 5, '\n'));
+}
+
+// Counting a unit sixteen bytes at a time gives what counting one at a time gives, for runs of
+// every length and start, in both forms, past 255 blocks of nothing but that unit too.
+TEST(UnitScan, CountsEveryMatch) {
+  std::mt19937 Random(9);
+  const auto Check = [&](auto Unit) {
+    using TUnit = decltype(Unit);
+    std::basic_string<TUnit> Text(5000, TUnit(','));
+    for (std::size_t At = 0; At < Text.size(); ++At)
+      if (At > 4200 && Random() % 3 == 0) Text[At] = TUnit('a' + Random() % 3);
+    for (int Round = 0; Round < 300; ++Round) {
+      const std::size_t First = Random() % Text.size();
+      const std::size_t Last = First + Random() % (Text.size() - First + 1);
+      ASSERT_EQ(UnitScan::Count(Text.data() + First, Text.data() + Last, TUnit(',')),
+                static_cast<std::size_t>(
+                    std::count(Text.begin() + First, Text.begin() + Last, TUnit(','))))
+          << First << " to " << Last;
+    }
+  };
+  Check(char{});
+  Check(char16_t{});
+}
+
 TEST(TextLines, AnyLineIsFoundAcrossBlocksInBothForms) {
   ExpectSameLines(MixedText<char>(7, 1));
   ExpectSameLines(MixedText<char16_t>(7, 2));
@@ -111,6 +186,10 @@ TEST(TextLines, LinesLongerThanABlock) {
   Text += u"\r\n\r\n";
   Text.append(2 * TTextLines::BlockUnits + 5, u'z');
   ExpectSameLines(Text);
+  // Their ends are found from the blocks' counts, also where the text ends in a break.
+  ExpectSameLines(Text + u"\r\n");
+  ExpectSameLines(std::string(5 * TTextLines::BlockUnits + 3, 'w') + "\r" +
+                  std::string(TTextLines::BlockUnits * 2, 'v') + "\n\r");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -114,5 +115,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
   const std::string Difference = CsvReference::CheckLoaded(*Grid, Expected, Before);
   if (!Difference.empty()) Fail(Difference);
+
+  // Fitting passes over the cells that cannot be wider than their column's widest so far;
+  // what it comes to must be what measuring every cell gives.
+  for (int Col = 0; Col <= Expected.ExpectedFields && Col < Grid->ColCount(); ++Col) {
+    int Widest = 0;
+    for (int Row = 0; Row < Grid->RowCount(); ++Row)
+      Widest = std::max(Widest, Grid->Canvas().TextWidth(Grid->Cells(Col, Row)));
+    if (Grid->WidestText(Col) != Widest)
+      Fail("column " + std::to_string(Col) + " fits to " + std::to_string(Grid->WidestText(Col)) +
+           " pixels, its widest cell is " + std::to_string(Widest));
+  }
   return 0;
 }

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "toolkit/text/Lengthening.h"
 #include "toolkit/text/Parallel.h"
 #include "toolkit/text/UnitScan.h"
 
@@ -98,6 +100,36 @@ std::size_t ToUtf16(unsigned, const unsigned char* Bytes, std::size_t Size, char
 
 #endif
 
+// What each byte from 0x80 on becomes as UTF-8 in a code page of one byte a character.
+struct TByteTable {
+  std::array<std::array<char, 4>, 128> Utf8{};
+  std::array<unsigned char, 128> Length{};
+};
+
+std::size_t ToUtf8(const char16_t* Units, std::size_t Count, char* Out);
+
+// The table of a code page whose every byte is a character of its own, made from what the
+// system's decoding gives each byte alone; nothing for another code page.
+std::optional<TByteTable> ByteTableOf(unsigned CodePage) {
+#if defined(_WIN32)
+  // Double-byte code pages have lead bytes; 1258 (Vietnamese) may join a letter and the mark
+  // after it into one character, which decoding byte by byte would not.
+  const TLayout Layout = LayoutOf(CodePage);
+  if (CodePage == 1258 ||
+      std::find(Layout.Lead.begin(), Layout.Lead.end(), true) != Layout.Lead.end())
+    return std::nullopt;
+#endif
+  TByteTable Table;
+  for (unsigned Byte = 0x80; Byte <= 0xFF; ++Byte) {
+    const auto Value = static_cast<unsigned char>(Byte);
+    std::array<char16_t, 2> Units{};
+    if (ToUtf16(CodePage, &Value, 1, Units.data()) != 1) return std::nullopt;
+    Table.Length[Byte - 0x80] =
+        static_cast<unsigned char>(ToUtf8(Units.data(), 1, Table.Utf8[Byte - 0x80].data()));
+  }
+  return Table;
+}
+
 // The UTF-8 of Count units of UTF-16, written to Out unless it is null; returns its length. A
 // surrogate without its other half becomes U+FFFD, so that the result is valid UTF-8.
 std::size_t ToUtf8(const char16_t* Units, std::size_t Count, char* Out) {
@@ -123,20 +155,6 @@ std::size_t ToUtf8(const char16_t* Units, std::size_t Count, char* Out) {
     Length += Bytes;
   }
   return Length;
-}
-
-// Where the run of ASCII bytes from I on ends.
-std::size_t AsciiEnd(const unsigned char* Bytes, std::size_t Size, std::size_t I) {
-#if defined(ZELK_SSE2)
-  for (; I + 16 <= Size; I += 16) {
-    const auto High = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + I))));
-    if (High != 0) return I + static_cast<std::size_t>(UnitScan::LowestBit(High));
-  }
-#endif
-  while (I < Size && Bytes[I] < 0x80)
-    ++I;
-  return I;
 }
 
 // Text of one code page to UTF-8. A byte below 0x80 that starts a character is ASCII in every
@@ -169,7 +187,7 @@ class TDecoder {
     };
     std::size_t I = 0;
     while (I < Size) {
-      const std::size_t Ascii = AsciiEnd(Bytes, Size, I);
+      const std::size_t Ascii = UnitScan::AsciiEnd(Bytes, Size, I);
       if (Out) std::memcpy(Out + Length, Bytes + I, Ascii - I);
       Length += Ascii - I;
       I = Ascii;
@@ -177,7 +195,7 @@ class TDecoder {
       while (I < Size && I - Start < Stretch) {
         if (Bytes[I] < 0x80) {
           // Short runs of ASCII (commas, spaces, line breaks) go to the system with the rest.
-          const std::size_t End = AsciiEnd(Bytes, std::min(Size, I + LongAscii), I);
+          const std::size_t End = UnitScan::AsciiEnd(Bytes, std::min(Size, I + LongAscii), I);
           if (End - I >= LongAscii) break;
           I = End;
         } else if (!Layout.Lead[Bytes[I]]) {
@@ -209,6 +227,50 @@ class TDecoder {
   bool DoubleByte = false;
 };
 
+// Text of a code page of one byte a character to UTF-8, written backward a stretch at a time:
+// runs of ASCII are moved whole, and each byte beyond ASCII becomes its table's UTF-8. Final,
+// and never deleted through its base, whose destructor is protected.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor)
+class TSingleByte final : public TLengthening {
+ public:
+  explicit TSingleByte(const TByteTable& Table) noexcept : Table(Table) {}
+
+  // How many bytes longer the UTF-8 of Bytes is than they are.
+  std::size_t Extra(const unsigned char* Bytes, std::size_t Size) const noexcept {
+    std::size_t More = 0;
+    for (std::size_t At = UnitScan::AsciiEnd(Bytes, Size, 0); At < Size;
+         At = UnitScan::AsciiEnd(Bytes, Size, At + 1))
+      More += Table.Length[Bytes[At] - 0x80] - 1u;
+    return More;
+  }
+
+  void Write(std::size_t /*Piece*/, const unsigned char* Bytes, std::size_t Size,
+             TBackwardWriter& Out) const override {
+    constexpr std::size_t Stretch = std::size_t{16} << 10;
+    std::vector<std::size_t> High;
+    for (std::size_t End = Size; End > 0;) {
+      const std::size_t Start = End > Stretch ? End - Stretch : 0;
+      High.clear();
+      for (std::size_t At = UnitScan::AsciiEnd(Bytes, End, Start); At < End;
+           At = UnitScan::AsciiEnd(Bytes, End, At + 1))
+        High.push_back(At);
+      std::size_t Next = End;
+      for (std::size_t Left = High.size(); Left-- > 0;) {
+        const std::size_t Byte = High[Left];
+        Out.Put(Bytes + Byte + 1, Next - Byte - 1);
+        const std::size_t Index = Bytes[Byte] - 0x80u;
+        Out.Put(Table.Utf8[Index].data(), Table.Length[Index]);
+        Next = Byte;
+      }
+      Out.Put(Bytes + Start, Next - Start);
+      End = Start;
+    }
+  }
+
+ private:
+  const TByteTable& Table;
+};
+
 }  // namespace
 
 unsigned AnsiCodePage() noexcept {
@@ -219,13 +281,29 @@ unsigned AnsiCodePage() noexcept {
 #endif
 }
 
-// Two passes over the same shares: the first measures each share's UTF-8, the second writes it
-// where the shares before it end.
-TTextBuffer DecodeCodePage(unsigned CodePage, const unsigned char* Bytes, std::size_t Size) {
-  const TDecoder Decoder(CodePage);
+TTextBuffer DecodeCodePage(unsigned CodePage, TFileBytes File) {
+  const auto* Bytes = static_cast<const unsigned char*>(File.Block.Get());
+  const std::size_t Size = File.Size;
   const std::size_t Shares = Parallel::SharesFor(Size, Parallel::BytesPerShare);
   std::vector<std::size_t> Cuts(Shares + 1, Size);
   Cuts[0] = 0;
+
+  // One byte a character: measured, then written where the bytes are (see Lengthening.h).
+  if (const std::optional<TByteTable> Table = ByteTableOf(CodePage)) {
+    const TSingleByte Decoder(*Table);
+    for (std::size_t Share = 1; Share < Shares; ++Share)
+      Cuts[Share] = Parallel::ShareStart(Size, Shares, Share);
+    std::vector<std::size_t> Lengths(Shares);
+    Parallel::ForEachShare(Shares, [&](std::size_t Share) {
+      const std::size_t Length = Cuts[Share + 1] - Cuts[Share];
+      Lengths[Share] = Length + Decoder.Extra(Bytes + Cuts[Share], Length);
+    });
+    return LengthenText(std::move(File), 0, Cuts, Lengths, Decoder);
+  }
+
+  // Two passes over the same shares: the first measures each share's UTF-8, the second writes
+  // it where the shares before it end, in a block of its own.
+  const TDecoder Decoder(CodePage);
   for (std::size_t Share = 1; Share < Shares; ++Share)
     Cuts[Share] = Decoder.CutAtOrAfter(
         Bytes, Size, std::max(Parallel::ShareStart(Size, Shares, Share), Cuts[Share - 1]));

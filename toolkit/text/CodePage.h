@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "toolkit/text/FileAccess.h"
 #include "toolkit/text/TextBuffer.h"
 
 // Legacy 8-bit text: the single-byte code pages of Windows (1250-1258, 874) and its double-byte
@@ -12,8 +13,10 @@
 // such thing, Windows-1252.
 unsigned AnsiCodePage() noexcept;
 
-// Bytes in code page CodePage as UTF-8 text, decoded by the system on Windows, on several
-// threads when they are many. No byte is lost: a lead byte without a second byte of its code
-// page after it becomes U+FFFD, and the byte after it is read on its own. Outside Windows every
-// code page is read as Windows-1252. Throws std::bad_alloc.
-TTextBuffer DecodeCodePage(unsigned CodePage, const unsigned char* Bytes, std::size_t Size);
+// The file's bytes, in code page CodePage, as UTF-8 text, decoded by the system on Windows, on
+// several threads when they are many. No byte is lost: a lead byte without a second byte of its
+// code page after it becomes U+FFFD, and the byte after it is read on its own. Outside Windows
+// every code page is read as Windows-1252. A code page of one byte a character is decoded
+// where the file's bytes are (see Lengthening.h), others into a block of their own, so that at
+// most the file and its text are held at once. Throws std::bad_alloc.
+TTextBuffer DecodeCodePage(unsigned CodePage, TFileBytes File);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZELK_PLAIN_HEAP 1
@@ -38,6 +39,13 @@ TLargeBlock::TLargeBlock(std::size_t Size)
 TLargeBlock::~TLargeBlock() {
   std::free(Data);
 }
+void TLargeBlock::Grow(std::size_t Size) {
+  if (Size <= Bytes) return;
+  void* Moved = std::realloc(Data, Size);
+  if (!Moved) throw std::bad_alloc();
+  Data = Moved;
+  Bytes = Size;
+}
 
 #elif defined(_WIN32)
 
@@ -49,6 +57,13 @@ TLargeBlock::TLargeBlock(std::size_t Size)
 }
 TLargeBlock::~TLargeBlock() {
   if (Data) VirtualFree(Data, 0, MEM_RELEASE);
+}
+// The system cannot move pages to a larger block here: the content is copied.
+void TLargeBlock::Grow(std::size_t Size) {
+  if (Size <= Bytes) return;
+  TLargeBlock Larger(Size);
+  if (Data) std::memcpy(Larger.Data, Data, Bytes);
+  *this = std::move(Larger);
 }
 
 #else
@@ -84,6 +99,23 @@ TLargeBlock::TLargeBlock(std::size_t Size) : Bytes(Size) {
 }
 TLargeBlock::~TLargeBlock() {
   if (Data) munmap(Data, Bytes);
+}
+// The system moves the pages, not their content, when it cannot extend the mapping where it is.
+void TLargeBlock::Grow(std::size_t Size) {
+  if (Size <= Bytes) return;
+  if (!Data) {
+    *this = TLargeBlock(Size);
+    return;
+  }
+  // mremap() is the system's interface, variadic for the address MREMAP_FIXED would take.
+  void* Moved =
+      mremap(Data, Bytes, Size, MREMAP_MAYMOVE);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+  if (Moved == MAP_FAILED) throw std::bad_alloc();
+  Data = Moved;
+  Bytes = Size;
+#if defined(MADV_HUGEPAGE)
+  if (Size >= HugePage) madvise(Data, Size, MADV_HUGEPAGE);
+#endif
 }
 
 #endif

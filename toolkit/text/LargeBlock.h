@@ -26,6 +26,10 @@ class TLargeBlock {
 
   void* Get() const noexcept { return Data; }
   std::size_t Size() const noexcept { return Bytes; }
+  // Makes the block Bytes long if it is shorter, keeping what it holds; it may move, and pages
+  // it held already are not touched again where the system can move them as they are. Throws
+  // std::bad_alloc, leaving the block as it was.
+  void Grow(std::size_t Bytes);
 
  private:
   void* Data = nullptr;

@@ -10,15 +10,6 @@ bool IsKeptByte(char16_t Unit) noexcept {
   return Unit >= KeptByteBase + 0x80 && Unit <= KeptByteBase + 0xFF;
 }
 
-// The length of the UTF-8 sequence Lead starts, or 0 when no valid one starts with it.
-qsizetype SequenceLength(unsigned char Lead) noexcept {
-  if (Lead < 0x80) return 1;
-  if (Lead >= 0xC2 && Lead <= 0xDF) return 2;
-  if (Lead >= 0xE0 && Lead <= 0xEF) return 3;
-  if (Lead >= 0xF0 && Lead <= 0xF4) return 4;
-  return 0;
-}
-
 }  // namespace
 
 QString PathFromSystem(QByteArrayView Bytes) {
@@ -26,9 +17,9 @@ QString PathFromSystem(QByteArrayView Bytes) {
   Text.reserve(Bytes.size());
   const auto* Data = reinterpret_cast<const unsigned char*>(Bytes.data());
   for (qsizetype At = 0; At < Bytes.size();) {
-    const qsizetype Length = SequenceLength(Data[At]);
-    if (Length == 0 || Length > Bytes.size() - At ||
-        !IsValidUtf8(Data + At, static_cast<std::size_t>(Length))) {
+    const auto Length = static_cast<qsizetype>(
+        Utf8CharacterAt(Data + At, static_cast<std::size_t>(Bytes.size() - At)));
+    if (Length == 0) {
       Text += QChar(static_cast<char16_t>(KeptByteBase + Data[At]));
       ++At;
       continue;

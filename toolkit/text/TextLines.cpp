@@ -210,8 +210,24 @@ std::size_t TTextLines::Start(std::size_t Index) const noexcept {
                  Index);
 }
 
+template <typename Unit>
+std::uint64_t TTextLines::BreaksIn(const Unit* First, const Unit* Last, const Unit* End) noexcept {
+  return CountBreaks(First, Last, End).Breaks;
+}
+template std::uint64_t TTextLines::BreaksIn(const char*, const char*, const char*) noexcept;
+template std::uint64_t TTextLines::BreaksIn(const char16_t*, const char16_t*,
+                                            const char16_t*) noexcept;
+
 TTextView TTextLines::Line(std::size_t Index) const noexcept {
-  TTextView Found;
-  ForEachLine(Index, Index + 1, [&](std::size_t, TTextView Line) { Found = Line; });
-  return Found;
+  const TTextView All = Text.View(0, Text.Units());
+  const std::size_t First = Start(Index);
+  if (All.Form == TTextForm::Utf8) {
+    const auto* Begin = static_cast<const char*>(All.Data);
+    return {Begin + First,
+            static_cast<std::size_t>(LineEnd(Begin, Index, Begin + First) - Begin) - First,
+            All.Form};
+  }
+  const auto* Begin = static_cast<const char16_t*>(All.Data);
+  return {Begin + First,
+          static_cast<std::size_t>(LineEnd(Begin, Index, Begin + First) - Begin) - First, All.Form};
 }

@@ -32,16 +32,37 @@ class TTextLines {
   // in order. Whatever Visit throws passes through.
   template <typename Visitor>
   void ForEachLine(std::size_t First, std::size_t Last, Visitor&& Visit) const;
+  // The same, but the lines are taken a stretch at a time: a run of whole lines, breaks
+  // included, of at most StretchUnits units (and one more for the LF of a CR LF pair), or one
+  // longer line alone. Each stretch of whole lines is first handed to PassOver(Stretch), and
+  // when it returns true its lines are passed over unvisited. So a reader that can tell from a
+  // stretch's units that none of its lines matters to it (a SIMD scan of a few kilobytes) pays
+  // nothing a line for them. Whatever Visit or PassOver throws passes through.
+  template <typename Visitor, typename Judge>
+  void ForEachLine(std::size_t First, std::size_t Last, Visitor&& Visit, Judge&& PassOver) const;
 
   static constexpr std::size_t BlockUnits = 4096;
+  static constexpr std::size_t StretchUnits = 4096;
 
  private:
   template <typename Unit>
   void Split(const Unit* Begin, std::size_t Units);
   // Where line Index starts; scans at most the block in which the line before it ends.
   std::size_t Start(std::size_t Index) const noexcept;
+  // Where line Index, which starts at LineStart, ends: at its break, or at the end of the text.
+  // A line longer than a stretch is not scanned to its end: the next line's start is found
+  // from the blocks' counts, so that reaching any line costs at most two blocks' scans.
+  template <typename Unit>
+  const Unit* LineEnd(const Unit* Begin, std::size_t Index, const Unit* LineStart) const noexcept;
   template <typename Unit, typename Visitor>
   void LinesIn(const Unit* Begin, std::size_t First, std::size_t Last, Visitor& Visit) const;
+  template <typename Unit, typename Visitor, typename Judge>
+  void LinesIn(const Unit* Begin, std::size_t First, std::size_t Last, Visitor& Visit,
+               Judge& PassOver) const;
+  // The breaks that end in [First, Last), a run of text that ends at End or just after a
+  // break; a CR LF pair counts once.
+  template <typename Unit>
+  static std::uint64_t BreaksIn(const Unit* First, const Unit* Last, const Unit* End) noexcept;
 
   TTextBuffer Text;
   std::size_t Lines = 0;
@@ -57,6 +78,92 @@ void TTextLines::ForEachLine(std::size_t First, std::size_t Last, Visitor&& Visi
     LinesIn(static_cast<const char*>(All.Data), First, Last, Visit);
   else
     LinesIn(static_cast<const char16_t*>(All.Data), First, Last, Visit);
+}
+
+template <typename Visitor, typename Judge>
+void TTextLines::ForEachLine(std::size_t First, std::size_t Last, Visitor&& Visit,
+                             Judge&& PassOver) const {
+  if (First >= Last) return;
+  const TTextView All = Text.View(0, Text.Units());
+  if (All.Form == TTextForm::Utf8)
+    LinesIn(static_cast<const char*>(All.Data), First, Last, Visit, PassOver);
+  else
+    LinesIn(static_cast<const char16_t*>(All.Data), First, Last, Visit, PassOver);
+}
+
+template <typename Unit, typename Visitor, typename Judge>
+void TTextLines::LinesIn(const Unit* Begin, std::size_t First, std::size_t Last, Visitor& Visit,
+                         Judge& PassOver) const {
+  const TTextForm Form = sizeof(Unit) == 1 ? TTextForm::Utf8 : TTextForm::Utf16;
+  const Unit* const End = Begin + Text.Units();
+  const Unit* LineStart = Begin + Start(First);
+  std::size_t Index = First;
+  while (Index < Last) {
+    // The stretch ends just after the last break within StretchUnits units, or at the end of
+    // the first line when that is longer.
+    const Unit* const Limit =
+        LineStart + std::min(StretchUnits, static_cast<std::size_t>(End - LineStart));
+    const Unit* Stretch = Limit;
+    while (Stretch != LineStart && Stretch[-1] != Unit('\n') && Stretch[-1] != Unit('\r'))
+      --Stretch;
+    if (Stretch != LineStart) {
+      if (Stretch[-1] == Unit('\r') && Stretch != End && *Stretch == Unit('\n')) ++Stretch;
+      if (PassOver(TTextView{LineStart, static_cast<std::size_t>(Stretch - LineStart), Form})) {
+        const std::uint64_t Lines = BreaksIn(LineStart, Stretch, End);
+        if (Lines <= Last - Index) {
+          Index += static_cast<std::size_t>(Lines);
+          LineStart = Stretch;
+          continue;
+        }
+      }
+    }
+    if (Stretch == LineStart) {
+      // A line longer than a stretch, alone.
+      const Unit* const Break = LineEnd(Begin, Index, LineStart);
+      Visit(Index, TTextView{LineStart, static_cast<std::size_t>(Break - LineStart), Form});
+      if (Break == End) return;
+      LineStart =
+          Break + (*Break == Unit('\r') && Break + 1 != End && Break[1] == Unit('\n') ? 2 : 1);
+      ++Index;
+      continue;
+    }
+    // The stretch's lines one by one.
+    const Unit* Skip = nullptr;  // the LF of a CR LF pair, already passed
+    UnitScan::ForEachMatch(
+        LineStart, Stretch,
+        [&](const Unit* Break) {
+          if (Break == Skip) return true;
+          Visit(Index, TTextView{LineStart, static_cast<std::size_t>(Break - LineStart), Form});
+          if (*Break == Unit('\r') && Break + 1 != End && Break[1] == Unit('\n')) Skip = ++Break;
+          LineStart = Break + 1;
+          return ++Index < Last;
+        },
+        Unit('\n'), Unit('\r'));
+  }
+}
+
+template <typename Unit>
+const Unit* TTextLines::LineEnd(const Unit* Begin, std::size_t Index,
+                                const Unit* LineStart) const noexcept {
+  const Unit* const End = Begin + Text.Units();
+  const Unit* const Near =
+      LineStart + std::min(StretchUnits, static_cast<std::size_t>(End - LineStart));
+  const Unit* Found = nullptr;
+  UnitScan::ForEachMatch(
+      LineStart, Near,
+      [&](const Unit* Break) {
+        Found = Break;
+        return false;
+      },
+      Unit('\n'), Unit('\r'));
+  if (Found) return Found;
+  if (Near == End) return End;
+  // Just before where the next line starts, or before the break that ends the text.
+  const Unit* Next = Index + 1 < Lines ? Begin + Start(Index + 1) : End;
+  if (Next == End && End[-1] != Unit('\n') && End[-1] != Unit('\r')) return End;
+  --Next;
+  if (*Next == Unit('\n') && Next - 1 >= LineStart && Next[-1] == Unit('\r')) --Next;
+  return Next;
 }
 
 template <typename Unit, typename Visitor>

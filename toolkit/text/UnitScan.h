@@ -80,10 +80,43 @@ inline void ForEachMatch(Unit* First, Unit* Last, Callback&& OnMatch,
 #endif
 }
 
-// How many units in [First, Last) equal Wanted.
+// Where the run of ASCII bytes (below 0x80) that starts at At ends: the first byte from At on
+// that is not ASCII, or Size.
+inline std::size_t AsciiEnd(const unsigned char* Bytes, std::size_t Size, std::size_t At) noexcept {
+#if defined(ZELK_SSE2)
+  for (; At + 16 <= Size; At += 16) {
+    const auto High = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + At))));
+    if (High != 0) return At + static_cast<std::size_t>(LowestBit(High));
+  }
+#endif
+  while (At < Size && Bytes[At] < 0x80)
+    ++At;
+  return At;
+}
+
+// How many units in [First, Last) equal Wanted: sixteen bytes at a time, a line of hundreds of
+// megabytes being no rarity.
 template <typename Unit>
 inline std::size_t Count(const Unit* First, const Unit* Last, Unit Wanted) noexcept {
   std::size_t Total = 0;
+#if defined(ZELK_SSE2)
+  constexpr std::size_t PerBlock = 16 / sizeof(Unit);
+  const __m128i Needle = Splat(Wanted);
+  while (static_cast<std::size_t>(Last - First) >= PerBlock) {
+    // Each match takes one from each of its unit's bytes; the lanes are summed before 255
+    // blocks could overflow them.
+    __m128i Lanes = _mm_setzero_si128();
+    for (int Blocks = 0; Blocks < 255 && static_cast<std::size_t>(Last - First) >= PerBlock;
+         ++Blocks, First += PerBlock)
+      Lanes = _mm_sub_epi8(
+          Lanes, Equal(First, _mm_loadu_si128(reinterpret_cast<const __m128i*>(First)), Needle));
+    const __m128i Sums = _mm_sad_epu8(Lanes, _mm_setzero_si128());
+    Total += (static_cast<std::size_t>(_mm_cvtsi128_si32(Sums)) +
+              static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(Sums, 8)))) /
+             sizeof(Unit);
+  }
+#endif
   for (; First != Last; ++First)
     Total += *First == Wanted;
   return Total;

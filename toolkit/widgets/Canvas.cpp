@@ -135,62 +135,67 @@ TAdvanceWidths::TAdvanceWidths(const QFont& Font) {
     ByteSums[Unit] = Unit >= 0x80 || Advances[Unit] == Uncached
                          ? 1
                          : static_cast<std::uint64_t>(Advances[Unit]) << UncachedBits;
+  DigitsAreAlike = Advances[u'0'] != Uncached &&
+                   std::all_of(Advances.begin() + u'0', Advances.begin() + u'9' + 1,
+                               [&](std::int32_t Advance) { return Advance == Advances[u'0']; });
 }
 
 TAdvanceWidths TAdvanceWidths::LeavingOut(char16_t Unit) const noexcept {
   TAdvanceWidths Result = *this;
   Result.LeftOut = Unit;
   if (Unit < 0x80) Result.ByteSums[Unit] = 0;
+  if (Unit >= u'0' && Unit <= u'9') Result.DigitsAreAlike = false;
   return Result;
 }
 
-void TAdvanceWidths::RowWidths(std::span<const TTextView> Cells, std::span<std::uint64_t> Sums,
-                               std::span<TCachedWidth> Widths) const noexcept {
-  const auto Address = [](const void* Data) { return reinterpret_cast<std::uintptr_t>(Data); };
-  const std::uintptr_t Begin = Address(Cells.front().Data);
-  const std::uintptr_t End = Address(Cells.back().Data) + Cells.back().Units;
+std::size_t TAdvanceWidths::MostUnitsWithin(char16_t Low, char16_t High, int Pixels,
+                                            std::size_t Enough) const noexcept {
+  if (Low < 0x20 || High > 0x7E || Low > High || Pixels <= 0) return 0;
+  std::int32_t Widest = 0;
+  for (char16_t Unit = Low; Unit <= High; ++Unit) {
+    if (Advances[Unit] == Uncached) return 0;
+    Widest = std::max(Widest, Advances[Unit]);
+  }
+  // A sum of at most Pixels * 64 rounds up to at most Pixels.
+  if (Widest == 0) return Enough;
+  return std::min<std::size_t>(Enough,
+                               static_cast<std::size_t>(std::int64_t{Pixels} * 64 / Widest));
+}
+
+bool TAdvanceWidths::SumRow(std::span<const TTextView> Cells,
+                            std::span<std::uint64_t> Sums) const noexcept {
   // With fewer cells than this a row, measuring each alone costs less than the pass's
   // bookkeeping (measured on a file of "1,2" lines).
   constexpr std::size_t LeastCells = 4;
-  const bool OneRun = Cells.size() >= LeastCells && Cells.front().Form == TTextForm::Utf8 &&
-                      End >= Begin && End - Begin <= RowRunLimit && Sums.size() > End - Begin;
-  if (OneRun) {
-    // Sums[I] is the sum of ByteSums over the run's first I bytes. Four bytes a step, with
-    // the second pair's sums built on the first pair's total, so that each step waits on
-    // two additions rather than four.
-    const auto* Bytes = static_cast<const unsigned char*>(Cells.front().Data);
-    const std::size_t Length = End - Begin;
-    std::uint64_t* const Out = Sums.data();
-    std::uint64_t Sum = 0;
-    Out[0] = 0;
-    std::size_t At = 0;
-    for (; At + 4 <= Length; At += 4) {
-      const std::uint64_t A = ByteSums[Bytes[At]], B = ByteSums[Bytes[At + 1]];
-      const std::uint64_t C = ByteSums[Bytes[At + 2]], D = ByteSums[Bytes[At + 3]];
-      const std::uint64_t Half = Sum + (A + B);
-      Out[At + 1] = Sum + A;
-      Out[At + 2] = Half;
-      Out[At + 3] = Half + C;
-      Sum = Half + (C + D);
-      Out[At + 4] = Sum;
-    }
-    for (; At < Length; ++At) {
-      Sum += ByteSums[Bytes[At]];
-      Out[At + 1] = Sum;
-    }
+  if (Cells.size() < LeastCells || Cells.front().Form != TTextForm::Utf8) return false;
+  const auto Address = [](const void* Data) { return reinterpret_cast<std::uintptr_t>(Data); };
+  const std::uintptr_t Begin = Address(Cells.front().Data);
+  const std::uintptr_t End = Address(Cells.back().Data) + Cells.back().Units;
+  if (End < Begin || End - Begin > RowRunLimit || Sums.size() <= End - Begin) return false;
+  // Sums[I] is the sum of ByteSums over the run's first I bytes. Four bytes a step, with the
+  // second pair's sums built on the first pair's total, so that each step waits on two
+  // additions rather than four.
+  const auto* Bytes = static_cast<const unsigned char*>(Cells.front().Data);
+  const std::size_t Length = End - Begin;
+  std::uint64_t* const Out = Sums.data();
+  std::uint64_t Sum = 0;
+  Out[0] = 0;
+  std::size_t At = 0;
+  for (; At + 4 <= Length; At += 4) {
+    const std::uint64_t A = ByteSums[Bytes[At]], B = ByteSums[Bytes[At + 1]];
+    const std::uint64_t C = ByteSums[Bytes[At + 2]], D = ByteSums[Bytes[At + 3]];
+    const std::uint64_t Half = Sum + (A + B);
+    Out[At + 1] = Sum + A;
+    Out[At + 2] = Half;
+    Out[At + 3] = Half + C;
+    Sum = Half + (C + D);
+    Out[At + 4] = Sum;
   }
-  for (std::size_t Col = 0; Col < Cells.size(); ++Col) {
-    const TTextView& Cell = Cells[Col];
-    const std::uintptr_t From = Address(Cell.Data);
-    if (OneRun && Cell.Form == TTextForm::Utf8 && From >= Begin && From + Cell.Units <= End) {
-      const std::uint64_t Sum = Sums[From + Cell.Units - Begin] - Sums[From - Begin];
-      if ((Sum & UncachedMask) == 0) {
-        Widths[Col] = TCachedWidth::Of(FromFixed(static_cast<std::int64_t>(Sum >> UncachedBits)));
-        continue;
-      }
-    }
-    Widths[Col] = Width(Cell);
+  for (; At < Length; ++At) {
+    Sum += ByteSums[Bytes[At]];
+    Out[At + 1] = Sum;
   }
+  return true;
 }
 
 TCachedWidth TAdvanceWidths::GeneralWidth(TTextView Text) const noexcept {
@@ -225,10 +230,6 @@ TCachedWidth TAdvanceWidths::GeneralWidth(TTextView Text) const noexcept {
     while (Byte != Last && Width64 <= Enough) {
       const unsigned Lead = *Byte;
       char32_t Char = 0;
-      if (static_cast<int>(Lead) == LeftOut) {
-        ++Byte;
-        continue;
-      }
       if (Lead < 0x80) {
         Char = Lead;
         ++Byte;
@@ -241,7 +242,8 @@ TCachedWidth TAdvanceWidths::GeneralWidth(TTextView Text) const noexcept {
       } else {
         return TCachedWidth::InFull();  // beyond the Basic Multilingual Plane
       }
-      if (!Add(Char)) return Stop;
+      // The unit left out is a character of the text, compared as one whatever its form.
+      if (static_cast<int>(Char) != LeftOut && !Add(Char)) return Stop;
     }
     return TCachedWidth::Of(FromFixed(Width64));
   }

@@ -47,14 +47,31 @@ class TAdvanceWidths {
   // Width in pixels of Text less every unit equal to the one left out, or what keeps it from
   // being summed from the cache.
   TCachedWidth Width(TTextView Text) const noexcept;
-  // Puts the width of each of Cells into Widths, as Width gives it. A row of several cells of
-  // UTF-8 text, lying in order within RowRunLimit units, is summed in one pass over the run,
-  // which spares a loop a cell; Sums must hold RowRunLimit + 1 values.
-  void RowWidths(std::span<const TTextView> Cells, std::span<std::uint64_t> Sums,
-                 std::span<TCachedWidth> Widths) const noexcept;
+  // Sums a row of cells of UTF-8 text that lie in order within RowRunLimit units in one pass
+  // over their run, which spares a loop a cell: keeps the running sum at every byte of the run
+  // in Sums, which must hold RowRunLimit + 1 values. Returns whether it did; a row of fewer
+  // cells, or in another form, is measured better cell by cell.
+  bool SumRow(std::span<const TTextView> Cells, std::span<std::uint64_t> Sums) const noexcept;
+  // Of the difference Sum of two of SumRow's running sums: whether it sums cached ASCII
+  // advances alone (otherwise Width measures the text), its width in 1/64 pixel, and its width
+  // in pixels as Width gives it.
+  static bool IsPlainSum(std::uint64_t Sum) noexcept { return (Sum & UncachedMask) == 0; }
+  static std::int64_t FixedOf(std::uint64_t Sum) noexcept {
+    return static_cast<std::int64_t>(Sum >> UncachedBits);
+  }
+  static int WidthOf(std::uint64_t Sum) noexcept { return FromFixed(FixedOf(Sum)); }
   static constexpr std::size_t RowRunLimit = 4096;
   // Cached advances are below this, in 1/64 pixel; wider characters are measured in full.
   static constexpr std::int32_t MaxAdvance = std::int32_t{1} << 24;
+
+  // The most units a text of characters from Low to High (printable ASCII) may hold and still
+  // be at most Pixels wide, as Width measures it, up to Enough; 0 where the range holds
+  // another character or one measured in full.
+  std::size_t MostUnitsWithin(char16_t Low, char16_t High, int Pixels,
+                              std::size_t Enough) const noexcept;
+  // Whether the ten ASCII digits all count alike, so that texts that differ only in which
+  // digits they hold are as wide as each other.
+  bool DigitsAlike() const noexcept { return DigitsAreAlike; }
 
  private:
   friend class TCanvas;
@@ -76,7 +93,8 @@ class TAdvanceWidths {
   // Whole pixels of a sum in 1/64 pixel, rounded up and kept to the widest a cell shows.
   static int FromFixed(std::int64_t Width64) noexcept;
 
-  int LeftOut = -1;                                  // none when negative
+  int LeftOut = -1;  // none when negative
+  bool DigitsAreAlike = false;
   std::array<std::int32_t, CachedLimit> Advances{};  // in 1/64 pixel, or Uncached
   // For each byte value: an ASCII character's advance shifted past the count of uncached
   // characters, 0 for the one left out; every other byte counts one uncached character.

@@ -11,6 +11,14 @@ class TRowVisitor {
  public:
   // Row's cells are in the first Count views of the span given to ForEachRow.
   virtual void Row(std::size_t Row, std::size_t Count) = 0;
+  // How many units a cell may hold and still not matter to the visitor, when it holds only
+  // units from Low to High and lies in one of the first Columns columns; 0 when every cell
+  // matters. A source may pass over rows whose every cell is such a cell without handing
+  // them to Row. Asked again as the visitor goes on, since its answer may change.
+  virtual std::size_t UnitsThatCannotMatter(char16_t /*Low*/, char16_t /*High*/,
+                                            std::size_t /*Columns*/) {
+    return 0;
+  }
 
  protected:
   ~TRowVisitor() = default;
@@ -38,9 +46,10 @@ class TCellSource {
   virtual std::size_t RowCells(std::size_t Row, std::span<TTextView> Cells,
                                std::size_t& Read) const noexcept = 0;
   // Puts the cells of each row from First to before Last (at most Rows()) into Cells in turn,
-  // as RowCells does, and calls Visit.Row for it; rows without cells may be passed over. Rows
-  // are read in order, each where the one before it ends, so a long range costs no more than
-  // reading its text. Whatever Visit throws passes through.
+  // as RowCells does, and calls Visit.Row for it; rows without cells, and rows of cells that
+  // Visit.UnitsThatCannotMatter says cannot matter, may be passed over. Rows are read in order,
+  // each where the one before it ends, so a long range costs no more than reading its text.
+  // Whatever Visit throws passes through.
   virtual void ForEachRow(std::size_t First, std::size_t Last, std::span<TTextView> Cells,
                           TRowVisitor& Visit) const = 0;
 };

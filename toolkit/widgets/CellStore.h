@@ -15,6 +15,11 @@
 
 #include "toolkit/widgets/CellSource.h"
 
+// The judge of ForEachLoadedRow by default: no cell may be passed over for what it holds.
+struct TEveryCellMatters {
+  std::size_t operator()(char16_t, char16_t, std::size_t) const noexcept { return 0; }
+};
+
 // The text of every cell of a grid, independent of the grid's counts: any cell at a column
 // and row of 0 or more holds text, empty until written. Loaded content is one cell source;
 // cells written one at a time go to a small map that takes precedence over it. Plain C++, no
@@ -51,9 +56,12 @@ class TCellStore {
   // Calls Visit(Row, Cells, LeftOut) for the loaded rows from FirstRow to before LastRow that
   // have cells, in the order they lie in memory: Cells are the views of the row's cells in
   // columns below Cols, from column 0 on, each less every unit equal to LeftOut. Cells written
-  // one at a time are not among them. Threads may visit at once. Throws std::bad_alloc.
-  template <typename Visitor>
-  void ForEachLoadedRow(int Cols, int FirstRow, int LastRow, Visitor&& Visit) const;
+  // one at a time are not among them. Rows whose cells are all empty may be left out, and so
+  // may rows whose cells PassOver(Low, High, Columns) says cannot matter (as
+  // TRowVisitor::UnitsThatCannotMatter). Threads may visit at once. Throws std::bad_alloc.
+  template <typename Visitor, typename Judge = TEveryCellMatters>
+  void ForEachLoadedRow(int Cols, int FirstRow, int LastRow, Visitor&& Visit,
+                        Judge&& PassOver = {}) const;
   // The unit that loaded cells hold in their views but not in their text, if any.
   std::optional<char16_t> LeftOut() const noexcept {
     return Source ? Source->LeftOut() : std::nullopt;
@@ -118,8 +126,9 @@ class TCellStore {
   std::uint64_t Changes = NewVersion();
 };
 
-template <typename Visitor>
-void TCellStore::ForEachLoadedRow(int Cols, int FirstRow, int LastRow, Visitor&& Visit) const {
+template <typename Visitor, typename Judge>
+void TCellStore::ForEachLoadedRow(int Cols, int FirstRow, int LastRow, Visitor&& Visit,
+                                  Judge&& PassOver) const {
   if (!Source || Cols <= 0) return;
   const int First = std::max(FirstRow, SourceRow), Last = std::min(LastRow, SourceEnd());
   if (First >= Last) return;
@@ -128,16 +137,20 @@ void TCellStore::ForEachLoadedRow(int Cols, int FirstRow, int LastRow, Visitor&&
   // Final, and never deleted through its base, whose destructor is protected.
   struct TCells final : TRowVisitor {  // NOLINT(cppcoreguidelines-virtual-class-destructor)
     TCells(const std::vector<TTextView>& Views, int Offset, std::optional<char16_t> Unit,
-           Visitor& Visit)
-        : Views(Views), Offset(Offset), Unit(Unit), Visit(Visit) {}
+           Visitor& Visit, Judge& PassOver)
+        : Views(Views), Offset(Offset), Unit(Unit), Visit(Visit), PassOver(PassOver) {}
     void Row(std::size_t Row, std::size_t Count) override {
       Visit(static_cast<int>(Row) + Offset, std::span<const TTextView>(Views.data(), Count), Unit);
+    }
+    std::size_t UnitsThatCannotMatter(char16_t Low, char16_t High, std::size_t Columns) override {
+      return PassOver(Low, High, Columns);
     }
     const std::vector<TTextView>& Views;
     int Offset;
     std::optional<char16_t> Unit;
     Visitor& Visit;
-  } Each(Cells, SourceRow, Source->LeftOut(), Visit);
+    Judge& PassOver;
+  } Each(Cells, SourceRow, Source->LeftOut(), Visit, PassOver);
   Source->ForEachRow(static_cast<std::size_t>(First - SourceRow),
                      static_cast<std::size_t>(Last - SourceRow), Cells, Each);
 }

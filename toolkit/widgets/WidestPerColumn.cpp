@@ -1,17 +1,22 @@
 #include "toolkit/widgets/WidestPerColumn.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "toolkit/text/Parallel.h"
+#include "toolkit/text/UnitScan.h"
 #include "toolkit/widgets/Canvas.h"
 #include "toolkit/widgets/CellStore.h"
 
 // Fitting reads every cell of every shown column, so on a large file it is as long as reading
 // the file. Each thread measures a share of the rows from cached advances alone, which any
-// thread may use. Two kinds of cell stop it:
+// thread may use, and measures only cells that could be wider than their column's widest so
+// far (see TColumn). Two kinds of cell stop it:
 // - a cell with a character of a page of advances not loaded yet. Loading needs the canvas,
 //   which belongs to the calling thread, so the thread ends its round at the start of its
 //   current chunk of rows, and names the pages it met there. The calling thread loads them all
@@ -32,9 +37,99 @@ struct TRun {
   int First, Last;  // rows [First, Last)
 };
 
+// The units of a short cell, at most 32 bytes of them, with every ASCII digit made a zero when
+// the digits count alike, and zero bytes after them. No cell holds a zero unit (a NUL ends the
+// text), so the bytes tell the length too, and all zero is no cell.
+struct TShape {
+  static constexpr std::size_t Bytes = 32;
+  std::array<std::uint64_t, Bytes / 8> Words{};
+  bool operator==(const TShape&) const = default;
+};
+
+#if defined(ZELK_SSE2)
+// The first Count bytes of a block of 16 (at most 16), the rest zero.
+inline __m128i FirstBytes(__m128i Block, std::size_t Count) noexcept {
+  alignas(16) static constexpr std::array<unsigned char, 32> Ones = {
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  return _mm_and_si128(Block,
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(Ones.data() + 16 - Count)));
+}
+
+// Block with every digit unit made '0'.
+template <typename Unit>
+__m128i FoldDigits(__m128i Value) noexcept {
+  constexpr bool Bytes = sizeof(Unit) == 1;
+  // Digits less '0' are 0-9; as signed lanes, below 10 and not below 0.
+  const __m128i Offset =
+      Bytes ? _mm_sub_epi8(Value, _mm_set1_epi8('0')) : _mm_sub_epi16(Value, _mm_set1_epi16('0'));
+  const __m128i Digit = Bytes ? _mm_andnot_si128(_mm_cmpgt_epi8(_mm_setzero_si128(), Offset),
+                                                 _mm_cmpgt_epi8(_mm_set1_epi8(10), Offset))
+                              : _mm_andnot_si128(_mm_cmpgt_epi16(_mm_setzero_si128(), Offset),
+                                                 _mm_cmpgt_epi16(_mm_set1_epi16(10), Offset));
+  // A digit less its offset from '0' is '0'.
+  return Bytes ? _mm_sub_epi8(Value, _mm_and_si128(Digit, Offset))
+               : _mm_sub_epi16(Value, _mm_and_si128(Digit, Offset));
+}
+#endif
+
+// The shape of the first Units units at Text (at most TShape::Bytes of them). Reads whole
+// blocks of 16 bytes from Text, which the text's read-ahead holds.
+template <typename Unit>
+TShape ShapeOf(const Unit* Text, std::size_t Units, bool Fold) noexcept {
+  TShape Shape;
+  const std::size_t Length = Units * sizeof(Unit);
+#if defined(ZELK_SSE2)
+  const auto* Bytes = reinterpret_cast<const char*>(Text);
+  for (std::size_t At = 0; At < Length; At += 16) {
+    __m128i Value = FirstBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + At)),
+                               std::min<std::size_t>(Length - At, 16));
+    if (Fold) Value = FoldDigits<Unit>(Value);
+    Shape.Words[At / 8] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(Value));
+    Shape.Words[At / 8 + 1] =
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(Value, Value)));
+  }
+#else
+  std::array<Unit, TShape::Bytes / sizeof(Unit)> Folded{};
+  for (std::size_t At = 0; At < Units; ++At) {
+    Unit Value = Text[At];
+    if (Fold && Value >= Unit('0') && Value <= Unit('9')) Value = Unit('0');
+    Folded[At] = Value;
+  }
+  std::memcpy(Shape.Words.data(), Folded.data(), TShape::Bytes);
+#endif
+  return Shape;
+}
+
+// Whether every unit of Text is printable ASCII.
+template <typename Unit>
+bool IsPrintableAscii(const Unit* Text, std::size_t Units) noexcept {
+  return std::all_of(Text, Text + Units, [](Unit Value) { return Value >= 0x20 && Value <= 0x7E; });
+}
+
+// What a thread knows of a column of its share: the widest width so far, and which cells
+// cannot be wider. A cell of printable ASCII of at most PlainUnits units cannot; nor can a
+// cell of the shape of one measured before, whose width counts in Widest already: the shapes
+// of the short cells measured last are kept, a few dozen, by a hash of their bytes. So only
+// cells that might be wider are measured: in most columns of most data, which repeat a
+// format or a value, few of them.
+struct TColumn {
+  static constexpr std::size_t ShapeBits = 8;
+  int Widest = 0;
+  std::size_t PlainUnits = 0;
+  std::array<TShape, std::size_t{1} << ShapeBits> Shapes{};
+
+  TShape& Slot(const TShape& Shape) noexcept {
+    const std::uint64_t Hash =
+        (Shape.Words[0] * 0x9E3779B97F4A7C15ULL) ^ (Shape.Words[1] * 0xC2B2AE3D27D4EB4FULL) ^
+        (Shape.Words[2] * 0x165667B19E3779F9ULL) ^ (Shape.Words[3] * 0x27D4EB2F165667C5ULL);
+    return Shapes[static_cast<std::size_t>(Hash >> (64 - ShapeBits))];
+  }
+};
+
 struct TShare {
   int Next = 0, End = 0;  // the rows still to measure
-  std::vector<int> Widest;
+  std::vector<TColumn> Columns;
   std::vector<TRun> InFull;  // rows to measure in full, ascending
   std::bitset<256> Missing;  // pages of advances met and not loaded
 };
@@ -47,44 +142,98 @@ void Defer(std::vector<TRun>& Runs, int Row) {
   Runs.push_back({Row, Row + 1});
 }
 
+// The most units of printable ASCII a cell is looked at for a bound: longer ones are measured.
+constexpr std::size_t LongestBound = 1 << 12;
+
+// Takes the width of a cell of Column measured in Row.
+void Take(TShare& Share, TColumn& Column, int Row, TCachedWidth Width,
+          const TAdvanceWidths& Widths) {
+  switch (Width.Kind) {
+    case TCachedWidth::TKind::Width:
+      if (Width.Pixels > Column.Widest) {
+        Column.Widest = Width.Pixels;
+        Column.PlainUnits = Widths.MostUnitsWithin(0x20, 0x7E, Column.Widest, LongestBound);
+      }
+      break;
+    case TCachedWidth::TKind::PageMissing:
+      Share.Missing.set(static_cast<std::size_t>(Width.Page));
+      break;
+    case TCachedWidth::TKind::MeasureInFull:
+      Defer(Share.InFull, Row);
+      break;
+  }
+}
+
+// Measures Cell, which is not empty, into Column unless it cannot be wider than the column's
+// widest so far.
+template <typename Unit>
+void TakeCell(TShare& Share, TColumn& Column, int Row, TTextView Cell,
+              const TAdvanceWidths& Widths) {
+  const auto* Text = static_cast<const Unit*>(Cell.Data);
+  TShape* Slot = nullptr;
+  TShape Shape;
+  if (Cell.Units * sizeof(Unit) <= TShape::Bytes) {
+    Shape = ShapeOf(Text, Cell.Units, Widths.DigitsAlike());
+    Slot = &Column.Slot(Shape);
+    if (*Slot == Shape) return;
+  }
+  if (Cell.Units <= Column.PlainUnits && IsPrintableAscii(Text, Cell.Units)) return;
+  const TCachedWidth Width = Widths.Width(Cell);
+  Take(Share, Column, Row, Width, Widths);
+  if (Slot && Width.Kind == TCachedWidth::TKind::Width) *Slot = Shape;
+}
+
 // Measures the share's rows chunk by chunk until they are done or a chunk met missing pages.
 void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Plain,
                     const TAdvanceWidths& LeavingOut, TShare& Share) {
-  const auto Take = [&](int Col, int Row, TCachedWidth Width) {
-    switch (Width.Kind) {
-      case TCachedWidth::TKind::Width: {
-        int& Widest = Share.Widest[static_cast<std::size_t>(Col)];
-        Widest = std::max(Widest, Width.Pixels);
-        break;
-      }
-      case TCachedWidth::TKind::PageMissing:
-        Share.Missing.set(static_cast<std::size_t>(Width.Page));
-        break;
-      case TCachedWidth::TKind::MeasureInFull:
-        Defer(Share.InFull, Row);
-        break;
-    }
+  const TAdvanceWidths& Loaded = Store.LeftOut() ? LeavingOut : Plain;
+  // Rows of cells that are all no longer than each column's PlainUnits, of characters no wider
+  // than the widest ASCII, cannot widen any column.
+  const auto CannotMatter = [&](char16_t Low, char16_t High, std::size_t Columns) {
+    int Narrowest = INT_MAX;
+    for (std::size_t Col = 0; Col < std::min(Columns, Share.Columns.size()); ++Col)
+      Narrowest = std::min(Narrowest, Share.Columns[Col].Widest);
+    return Loaded.MostUnitsWithin(Low, High, Narrowest, LongestBound);
   };
   std::vector<std::uint64_t> Sums(TAdvanceWidths::RowRunLimit + 1);
-  std::vector<TCachedWidth> Widths(static_cast<std::size_t>(Cols));
+  // A row's cells lie in order in its line: one pass over the line sums the ASCII of them
+  // all, and only the cells beyond ASCII are measured one by one.
+  const auto MeasureRow = [&](int Row, std::span<const TTextView> Cells, std::optional<char16_t>) {
+    const bool Summed = Loaded.SumRow(Cells, Sums);
+    const auto* const Run = static_cast<const char*>(Cells[0].Data);
+    for (std::size_t Col = 0; Col < Cells.size(); ++Col) {
+      const TTextView Cell = Cells[Col];
+      if (Cell.Units == 0) continue;
+      TColumn& Column = Share.Columns[Col];
+      if (Summed) {
+        // Most cells of most rows: a sum that is no wider than the column, which needs no
+        // more than a comparison.
+        const auto From = static_cast<std::size_t>(static_cast<const char*>(Cell.Data) - Run);
+        const std::uint64_t Sum = Sums[From + Cell.Units] - Sums[From];
+        if (TAdvanceWidths::IsPlainSum(Sum)) {
+          if (TAdvanceWidths::FixedOf(Sum) > std::int64_t{Column.Widest} * 64)
+            Take(Share, Column, Row, TCachedWidth::Of(TAdvanceWidths::WidthOf(Sum)), Loaded);
+          continue;
+        }
+      }
+      if (Cell.Form == TTextForm::Utf8)
+        TakeCell<char>(Share, Column, Row, Cell, Loaded);
+      else
+        TakeCell<char16_t>(Share, Column, Row, Cell, Loaded);
+    }
+  };
   while (Share.Next < Share.End) {
     const int ChunkEnd =
         Share.End - Share.Next > RowsPerChunk ? Share.Next + RowsPerChunk : Share.End;
     const std::size_t Deferred = Share.InFull.size();
     if (!Store.HasWrittenCells()) {
-      // A row's cells lie in order in its line: one pass over the line measures them all.
-      Store.ForEachLoadedRow(
-          Cols, Share.Next, ChunkEnd,
-          [&](int Row, std::span<const TTextView> Cells, std::optional<char16_t> LeftOut) {
-            const std::span<TCachedWidth> Measured(Widths.data(), Cells.size());
-            (LeftOut ? LeavingOut : Plain).RowWidths(Cells, Sums, Measured);
-            for (std::size_t Col = 0; Col < Cells.size(); ++Col)
-              Take(static_cast<int>(Col), Row, Measured[Col]);
-          });
+      Store.ForEachLoadedRow(Cols, Share.Next, ChunkEnd, MeasureRow, CannotMatter);
     } else {
       Store.ForEachCell(Cols, Share.Next, ChunkEnd,
                         [&](int Col, int Row, TTextView Text, std::optional<char16_t> LeftOut) {
-                          Take(Col, Row, (LeftOut ? LeavingOut : Plain).Width(Text));
+                          const TAdvanceWidths& Widths = LeftOut ? LeavingOut : Plain;
+                          Take(Share, Share.Columns[static_cast<std::size_t>(Col)], Row,
+                               Widths.Width(Text), Widths);
                         });
     }
     if (Share.Missing.any()) {
@@ -125,7 +274,7 @@ std::vector<int> WidestPerColumn(const TCellStore& Store, int Cols, int Rows,
     };
     Shares[Share].Next = RowAt(Share);
     Shares[Share].End = RowAt(Share + 1);
-    Shares[Share].Widest.assign(static_cast<std::size_t>(Cols), 0);
+    Shares[Share].Columns.assign(static_cast<std::size_t>(Cols), TColumn{});
   }
   for (;;) {
     const TAdvanceWidths Plain = Canvas.AdvanceWidths(std::nullopt);
@@ -146,7 +295,7 @@ std::vector<int> WidestPerColumn(const TCellStore& Store, int Cols, int Rows,
   }
   for (const TShare& Share : Shares) {
     for (std::size_t Col = 0; Col < Widest.size(); ++Col)
-      Widest[Col] = std::max(Widest[Col], Share.Widest[Col]);
+      Widest[Col] = std::max(Widest[Col], Share.Columns[Col].Widest);
     for (const TRun& Run : Share.InFull)
       MeasureFully(Store, Cols, Run.First, Run.Last, Canvas, Widest);
   }
