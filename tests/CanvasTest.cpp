@@ -104,10 +104,16 @@ TEST(Canvas, CachedCharactersAddUpPairwise) {
 // for them). A character of no script of its own (a space, a digit, punctuation) is laid out
 // with the letters before it, in the font Qt picks for their script, so it stands after letters
 // of several scripts. Qt's layout differs from that measurement on a few characters that are
-// never cached (line separators, C1 controls), so this compares with the measurement.
-TEST(Canvas, EveryCharacterMeasuresAsLaidOutAmongAnyNeighbours) {
+// never cached (line separators, C1 controls), so this compares with the measurement. In the
+// grid's font, and in a face that lacks symbols of Latin-1 (½) and whole scripts (Cyrillic),
+// as the face Qt falls back to under Wine does: the same face.
+class EveryCharacter : public testing::TestWithParam<QString> {};
+
+TEST_P(EveryCharacter, MeasuresAsLaidOutAmongAnyNeighbours) {
   TStringGrid Grid;
-  Grid.setFont(GridFont());
+  QFont Font = GridFont();
+  Font.setFamily(GetParam());
+  Grid.setFont(Font);
   const TCanvas& Canvas = Grid.Canvas();
   QStringList Mismatches;
   for (char32_t Char = 0x20; Char <= 0xFFFF; ++Char) {
@@ -124,6 +130,9 @@ TEST(Canvas, EveryCharacterMeasuresAsLaidOutAmongAnyNeighbours) {
   }
   EXPECT_TRUE(Mismatches.isEmpty()) << Mismatches.join(u' ').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Faces, EveryCharacter,
+                         testing::Values(u"Tahoma"_qs, u"DejaVu Math TeX Gyre"_qs));
 
 // Letters of scripts that do not shape, held by the font or by a fallback (CJK), and symbols
 // the font holds, are summed from cached advances once their page is loaded; shaping scripts,
