@@ -4,7 +4,8 @@
 # the "windows" preset, runs the tests through CTest (JUnit report in build/windows/junit.xml),
 # leaves the program with everything it needs in build/windows/ZelkGrid, makes the archive for
 # Windows users (build/ZelkGrid-<version>-windows-x64.zip and its .sha256) and runs the program
-# from the unpacked archive in a real window, at 100 %, then at 150 % and 200 %. Uses $DISPLAY when set, else a display of its own.
+# from the unpacked archive in a real window, at 100 %, then at 150 % and 200 %, and in a new
+# prefix with no font in it. Uses $DISPLAY when set, else a display of its own.
 # One line per stage; a failing stage prints its whole log and ends the script with a non-zero
 # exit code.
 set -euo pipefail
@@ -127,3 +128,5 @@ Stage "Windows: the program from the archive in a real window" e2e.log \
   tests/e2e/FillGridWindowWine.sh "$Unpacked" build/windows/e2e
 Stage "Windows: the program at 150 % and 200 %" scaled.log \
   tests/e2e/ScaledWindowWine.sh "$Unpacked" build/windows/scaled
+Stage "Windows: the program in a prefix without fonts" wine-fonts.log \
+  tests/e2e/WineFontsWindowWine.sh "$Unpacked" build/windows/wine-fonts
