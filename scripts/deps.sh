@@ -12,10 +12,10 @@ set -euo pipefail
 # Building and running: the compiler, CMake with Ninja, ccache (which the build uses when it
 # is there), Qt's development files, Qt's Wayland plugin for Wayland desktops, and fonts for
 # the text of the world's major scripts: DejaVu (the stand-in for Tahoma), Noto's core set
-# (Arabic, Hebrew, the Indic scripts, Thai and many more) and a CJK font.
+# (Arabic, Hebrew, the Indic scripts, Thai and many more), a CJK font and Noto's colour emoji.
 RunPackages=(
   build-essential cmake ninja-build ccache qt6-base-dev libgl-dev qt6-wayland
-  fonts-dejavu-core fonts-noto-core fonts-wqy-microhei
+  fonts-dejavu-core fonts-noto-core fonts-wqy-microhei fonts-noto-color-emoji
 )
 # The Windows build: the MinGW-w64 cross compiler with POSIX threads (std::thread), Debian's
 # source of qt6-base to build Qt for Windows from (dpkg-source), GoogleTest's sources, Linux's

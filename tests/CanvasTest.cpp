@@ -97,7 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
                     u"שלום עולם"_qs, u"مرحبا بالعالم"_qs,  // right to left
                     u"नमस्ते दुनिया"_qs, u"தமிழ்"_qs,          // Indic
                     u"a\tb"_qs, u"soft\u00ADhyphen"_qs, u"ctrl\u0001\u0085"_qs, u"\uFEFFmark"_qs,
-                    u"€ 1,234.56"_qs, u"mixed Zoë שלום 5"_qs));
+                    u"€ 1,234.56"_qs, u"mixed Zoë שלום 5"_qs,
+                    // letters the grid's font lacks, with spaces and punctuation among them
+                    u"ひらがな カタカナ、漢字。 1"_qs, u"한국어 텍스트 2"_qs,
+                    u"Съешь же ещё этих мягких французских булок, да выпей чаю."_qs));
 
 // Every pair of characters the fast path may take measures as the pair shaped together.
 TEST(Canvas, CachedCharactersAddUpPairwise) {
@@ -118,17 +121,26 @@ TEST(Canvas, CachedCharactersAddUpPairwise) {
 // Every character of the Basic Multilingual Plane, cached or not, measures as Qt's measurement
 // in full does among Latin neighbours, among its own kind, and among letters of scripts that
 // may take another font (DejaVu has no CJK, so the test's font set falls back or draws boxes
-// for them). Qt's layout differs from that measurement on a few characters that are never
-// cached (line separators, C1 controls), so this compares with the measurement.
-TEST(Canvas, EveryCharacterMeasuresAsLaidOutAmongAnyNeighbours) {
+// for them). A character of no script of its own (a space, a digit, punctuation) is laid out
+// with the letters before it, in the font Qt picks for their script, so it stands after letters
+// of several scripts. Qt's layout differs from that measurement on a few characters that are
+// never cached (line separators, C1 controls), so this compares with the measurement. In the
+// grid's font, and in a face that lacks symbols of Latin-1 (½) and whole scripts (Cyrillic),
+// as the face Qt falls back to under Wine does: the same face.
+class EveryCharacter : public testing::TestWithParam<QString> {};
+
+TEST_P(EveryCharacter, MeasuresAsLaidOutAmongAnyNeighbours) {
   TStringGrid Grid;
-  Grid.setFont(GridFont());
+  QFont Font = GridFont();
+  Font.setFamily(GetParam());
+  Grid.setFont(Font);
   const TCanvas& Canvas = Grid.Canvas();
   QStringList Mismatches;
   for (char32_t Char = 0x20; Char <= 0xFFFF; ++Char) {
     if (Char >= 0xD800 && Char <= 0xDFFF) continue;
     const QChar Unit(static_cast<char16_t>(Char));
-    for (const QString& Text : {u"x"_qs + Unit + u"x"_qs, u"Ωя"_qs + Unit + Unit + u"中"_qs}) {
+    for (const QString& Text : {u"x"_qs + Unit + u"x"_qs, u"Ωя"_qs + Unit + Unit + u"中"_qs + Unit +
+                                                              u"あ"_qs + Unit + u"한"_qs + Unit}) {
       const int Expected =
           static_cast<int>(std::ceil(QFontMetricsF(Canvas.Font()).horizontalAdvance(Text)));
       if (Canvas.TextWidth(Text) != Expected ||
@@ -138,6 +150,9 @@ TEST(Canvas, EveryCharacterMeasuresAsLaidOutAmongAnyNeighbours) {
   }
   EXPECT_TRUE(Mismatches.isEmpty()) << Mismatches.join(u' ').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Faces, EveryCharacter,
+                         testing::Values(u"Tahoma"_qs, u"DejaVu Math TeX Gyre"_qs));
 
 // Letters of scripts that do not shape, held by the font or by a fallback (CJK), and symbols
 // the font holds, are summed from cached advances once their page is loaded; shaping scripts,

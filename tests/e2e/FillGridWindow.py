@@ -21,7 +21,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from accessibility import FOCUSED, Accessibility  # noqa: E402
 from desktop import (CAPTION, check, click_fill_grid, close_window,  # noqa: E402
-                     find_window, geometry, main, run, screenshot, wait_for)
+                     find_window, geometry, main, run, screenshot, settle, wait_for)
 
 EXE_NAME = "FiLLgRID.bin"
 TITLE = "Fillgrid"
@@ -34,14 +34,16 @@ LINES = [
     ["Yard", "PVC pipe", "L2", "part", "31", "m", "27.90", "Acme", "2024-11-21", "M. Øster",
      "on hold", "hidden"],
 ]
-# Text of the world's major scripts, which the fonts the run command installs hold: a normal
-# run shows it and prints nothing about fonts.
+# Text of the world's major scripts and emoji, which the fonts the run command installs hold:
+# a normal run shows it and prints nothing about fonts. Only the colour emoji font holds these
+# emoji, and the apple is red: without the font both would be empty boxes, and no pixel red.
 SCRIPTS = [
     ["Script", "Text", "More"],
     ["Devanagari", "नमस्ते दुनिया", "हिन्दी"],
     ["Arabic", "مرحبا بالعالم", "العربية"],
     ["Thai", "สวัสดีชาวโลก", "ภาษาไทย"],
     ["CJK", "你好世界", "日本語 한국어"],
+    ["Emoji", "\U0001F34E \U0001F34E", "\U0001F680"],
 ]
 
 
@@ -97,6 +99,7 @@ def drive(program, artifacts, scratch):
         shown = [line + [""] * 8 for line in SCRIPTS]
         wait_for("the grid to show the scripts", lambda: grid.table() == shown, timeout=10)
         screenshot(os.path.join(artifacts, "FillGridWindow-scripts.png"))
+        check(red_pixels(settle(window, timeout=10)) >= 20, "the emoji are drawn in colour")
         select_all_at_once(window, app, grid, data)
         scroll_across_a_huge_cell(window, app, grid, data)
 
@@ -107,6 +110,12 @@ def drive(program, artifacts, scratch):
             process.wait()
     fit_the_screen(exe, artifacts, output)
     read_beside_a_folder_not_named_in_text(program, access, scratch)
+
+
+def red_pixels(image):
+    """How many pixels of an RGB picture are a strong red."""
+    return sum(1 for at in range(0, len(image), 3)
+               if image[at] > 170 and image[at + 1] < 90 and image[at + 2] < 90)
 
 
 def close_and_expect_a_quiet_end(window, process, output):

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Checks a screenshot of the filled window: SCREENSHOT DPI TEXT_CELLS [LARGER].
+"""Checks a screenshot of the filled window: SCREENSHOT DPI TEXT_CELLS [LARGER] [--same-end].
 
 Finds the grid's rows (between runs of one colour across a quarter of the width or more) and
 its column lines (the commonest colour that is neither white nor dark), the cells between them, and the text in each cell (its dark pixels). Every text must show whole: not cut off at
@@ -8,7 +8,11 @@ letter every text of the test's data file ends in, not in the low ellipsis Qt pu
 column is too narrow for a text. Exactly TEXT_CELLS cells must hold text. With LARGER, a
 screenshot of the same data at a larger size, no text may fall into more pieces (strokes that
 touch) than there, give or take one: a letter that loses a stroke falls apart. (Fewer pieces
-are fine: at a smaller size more letters touch.) Only the Python standard library and
+are fine: at a smaller size more letters touch.) With --same-end, every text of the data file
+ends in a space and one letter, drawn alike wherever it stands: the ink after each text's last
+blank column must be that letter, the same in every cell. The grid clips a text too wide for
+its column rather than elide it, and the cut may fall in a gap between letters, leaving a text
+that ends short of the line in another letter. Only the Python standard library and
 ImageMagick's convert are used."""
 
 import collections
@@ -114,7 +118,21 @@ def texts(path):
     return found
 
 
+def last_mark(ink):
+    """The text's pixels right of its last blank column, placed at their own top left."""
+    columns = {x for x, _ in ink}
+    first = max(columns)
+    while first - 1 in columns:
+        first -= 1
+    mark = [(x, y) for x, y in ink if x >= first]
+    top = min(y for _, y in mark)
+    return frozenset((x - first, y - top) for x, y in mark)
+
+
 def main():
+    same_end = "--same-end" in sys.argv
+    if same_end:
+        sys.argv.remove("--same-end")
     path, dpi, wanted_cells = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     print(f"at {dpi} dpi:")
     cells = texts(path)
@@ -130,6 +148,13 @@ def main():
             problems.append(f"{where}: the text ends low, in an ellipsis")
     if len(cells) != wanted_cells:
         problems.append(f"{len(cells)} cells with text, not {wanted_cells}")
+    if same_end and cells:
+        marks = [last_mark(ink) for *_, ink, _ in cells]
+        common = collections.Counter(marks).most_common(1)[0][0]
+        for (where, *_), mark in zip(cells, marks):
+            if mark != common:
+                problems.append(f"{where}: the text ends in another letter than the others: "
+                                "cut short")
     if len(sys.argv) > 4:
         larger = texts(sys.argv[4])
         if len(larger) != len(cells):

@@ -42,9 +42,26 @@ int LayOutWidth(const QFontMetricsF& Metrics, const QString& Text) {
   return static_cast<int>(std::min<qreal>(std::ceil(Width), TCanvas::WidthLimit));
 }
 
-bool MayCache(char16_t Unit) {
+// The font by itself, without the fonts Qt takes for the characters it lacks.
+QFont Alone(const QFont& Font) {
+  QFont Result = Font;
+  Result.setStyleStrategy(
+      static_cast<QFont::StyleStrategy>(Font.styleStrategy() | QFont::NoFontMerging));
+  return Result;
+}
+
+// A character of no script of its own (a space, a digit, punctuation, a symbol) is laid out
+// with its neighbours' script, and where the font lacks it, in the font Qt takes for that
+// script, which differs between scripts: it measures alike wherever it stands only if the font
+// itself holds it.
+bool MeasuresAlikeAnywhere(char32_t Char, const QFontMetricsF& AloneMetrics) {
+  return QChar::script(Char) != QChar::Script_Common || AloneMetrics.inFontUcs4(Char);
+}
+
+bool MayCache(char16_t Unit, const QFontMetricsF& AloneMetrics) {
   // Controls, tab and the soft hyphen do not advance by a fixed amount.
-  return (Unit >= 0x20 && Unit < 0x7F) || (Unit >= 0xA0 && Unit != 0xAD);
+  return ((Unit >= 0x20 && Unit < 0x7F) || (Unit >= 0xA0 && Unit != 0xAD)) &&
+         MeasuresAlikeAnywhere(Unit, AloneMetrics);
 }
 
 // The scripts whose letters take the same width wherever they stand: none of them joins,
@@ -73,10 +90,11 @@ bool IsConjoiningJamo(char32_t Char) {
 }
 
 // Whether Char beyond Latin-1 and Latin Extended-A measures the same alone as among any
-// neighbours. Merged is the font with its fallbacks, Alone the font by itself. A character of
-// a simple script may come from a fallback font, which is chosen by script; a symbol shared by
-// all scripts must come from the font itself, or the fallback could differ with its neighbours.
-bool MayCacheBeyondLatin(char32_t Char, const QFontMetricsF& Merged, const QFontMetricsF& Alone) {
+// neighbours. Merged is the font with its fallbacks, AloneMetrics the font by itself. A
+// character of a simple script may come from a fallback font, which is chosen by its script; a
+// symbol shared by all scripts must come from the font itself (MeasuresAlikeAnywhere).
+bool MayCacheBeyondLatin(char32_t Char, const QFontMetricsF& Merged,
+                         const QFontMetricsF& AloneMetrics) {
   const QChar Unit(static_cast<char16_t>(Char));
   switch (Unit.category()) {
     case QChar::Letter_Uppercase:
@@ -111,7 +129,7 @@ bool MayCacheBeyondLatin(char32_t Char, const QFontMetricsF& Merged, const QFont
   // Qt lays out an inline object where the object replacement character stands.
   if (IsConjoiningJamo(Char) || Char == QChar::ObjectReplacementCharacter) return false;
   if (IsSimpleScript(Unit.script())) return Merged.inFontUcs4(Char);
-  return Unit.script() == QChar::Script_Common && Alone.inFontUcs4(Char);
+  return Unit.script() == QChar::Script_Common && MeasuresAlikeAnywhere(Char, AloneMetrics);
 }
 
 // Char's advance in 1/64 pixel, or Uncached when it is not a whole number of them, which
@@ -128,9 +146,9 @@ std::int32_t FixedAdvance(const QFontMetricsF& Metrics, char32_t Char) {
 TAdvanceWidths::TAdvanceWidths(const QFont& Font) {
   static_assert(AsciiRunLimit * std::uint64_t{MaxAdvance} <= ~std::uint64_t{0} >> UncachedBits,
                 "a run's sum of advances runs into the count of uncached characters");
-  const QFontMetricsF Metrics(Font);
+  const QFontMetricsF Metrics(Font), AloneMetrics(Alone(Font));
   for (char16_t Unit = 0; Unit < CachedLimit; ++Unit)
-    Advances[Unit] = MayCache(Unit) ? FixedAdvance(Metrics, Unit) : Uncached;
+    Advances[Unit] = MayCache(Unit, AloneMetrics) ? FixedAdvance(Metrics, Unit) : Uncached;
   for (std::size_t Unit = 0; Unit < ByteSums.size(); ++Unit)
     ByteSums[Unit] = Unit >= 0x80 || Advances[Unit] == Uncached
                          ? 1
@@ -255,10 +273,7 @@ TCachedWidth TAdvanceWidths::GeneralWidth(TTextView Text) const noexcept {
 }
 
 void TAdvanceWidths::LoadPage(int Page, const QFont& Font) {
-  QFont Alone = Font;
-  Alone.setStyleStrategy(
-      static_cast<QFont::StyleStrategy>(Font.styleStrategy() | QFont::NoFontMerging));
-  const QFontMetricsF Merged(Font), AloneMetrics(Alone);
+  const QFontMetricsF Merged(Font), AloneMetrics(Alone(Font));
   auto Loaded = std::make_shared<TPage>();
   for (std::size_t Index = 0; Index < Loaded->size(); ++Index) {
     const auto Char = static_cast<char32_t>((Page << 8) | static_cast<int>(Index));

@@ -1,6 +1,7 @@
 #include "toolkit/widgets/StringGrid.h"
 
 #include <QEvent>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -309,6 +310,12 @@ void TStringGrid::ApplyFont() {
   Font.setKerning(false);
   Font.setStyleStrategy(
       static_cast<QFont::StyleStrategy>(Font.styleStrategy() | QFont::PreferNoShaping));
+  // A space, a digit or a comma is laid out with the letters before it, in the face Qt takes
+  // for their script. Where the family asked for is not installed, Qt looks for a face anew for
+  // each script, among those that hold it: such characters would be drawn in one face after
+  // Cyrillic or kana and measured in another. Named by the face it resolves to, the font has
+  // that face first for every script, and other faces only for the characters it lacks.
+  Font.setFamilies({QFontInfo(Font).family()});
   Table->setFont(Font);
   TextCanvas.SetFont(Font);
   ++FontVersion;
