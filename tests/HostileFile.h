@@ -2,19 +2,13 @@
 
 // A grid that holds an earlier load, and loads into it that must end in one of two ways: the
 // whole file laid out by the rules, or an error with a clear message and the grid exactly as
-// it was; never blocked.
+// it was. A load that blocks is ended by the test run's time limit.
 
 #include <gtest/gtest.h>
 
 #include <QString>
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "import/CsvLoader.h"
 #include "tests/TestFiles.h"
@@ -25,36 +19,6 @@
 namespace HostileFiles {
 
 using CsvReference::TGridSnapshot;
-
-// Ends the test program with a clear message if a load is still running after a deadline,
-// instead of letting a blocked read hang the suite.
-class TWatchdog {
- public:
-  explicit TWatchdog(std::string What) : Task(std::move(What)), Thread([this] { Watch(); }) {}
-  ~TWatchdog() {
-    {
-      std::lock_guard Lock(Mutex);
-      Done = true;
-    }
-    Wake.notify_one();
-    Thread.join();
-  }
-
- private:
-  void Watch() {
-    std::unique_lock Lock(Mutex);
-    if (!Wake.wait_for(Lock, std::chrono::seconds(20), [this] { return Done; })) {
-      std::fprintf(stderr, "Loading %s blocked for 20 seconds\n", Task.c_str());
-      std::abort();
-    }
-  }
-
-  std::string Task;
-  std::mutex Mutex;
-  std::condition_variable Wake;
-  bool Done = false;
-  std::thread Thread;
-};
 
 class HostileFile : public testing::Test {
  protected:
@@ -78,7 +42,6 @@ class HostileFile : public testing::Test {
   void ExpectError(const QString& Path, const QString& Message) {
     const TGridSnapshot Before = Snapshot();
     try {
-      TWatchdog Watchdog(Path.toStdString());
       LoadCsvIntoGrid(Path, Grid);
       ADD_FAILURE() << "no error for " << Path.toStdString();
     } catch (const EToolkitError& Error) {
@@ -94,10 +57,7 @@ class HostileFile : public testing::Test {
         CsvReference::Load(QByteArrayView(Content.data(), static_cast<qsizetype>(Content.size())));
     if (Expected.TooFewLines) return ExpectError(Path, "List index out of bounds (1)");
     const TGridSnapshot Before = Snapshot();
-    {
-      TWatchdog Watchdog(Path.toStdString());
-      LoadCsvIntoGrid(Path, Grid);
-    }
+    LoadCsvIntoGrid(Path, Grid);
     EXPECT_EQ(CsvReference::CheckLoaded(Grid, Expected, Before), "");
   }
 

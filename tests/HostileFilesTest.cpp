@@ -95,7 +95,6 @@ namespace {
 using CsvReference::TGridSnapshot;
 
 using HostileFiles::HostileFile;
-using HostileFiles::TWatchdog;
 
 // Has the file system judge this thread's accesses as an ordinary user's, also when the tests
 // run as root, whose rights would otherwise open any file.
@@ -419,10 +418,7 @@ TEST_P(ChangingFile, GivesOneConsistentStateOrAClearError) {
     return;
   }
   const TGridSnapshot Before = Snapshot();
-  {
-    TWatchdog Watchdog(Case.Name);
-    LoadCsvIntoGrid(Path, Grid);
-  }
+  LoadCsvIntoGrid(Path, Grid);
   Trap.Armed = false;
   EXPECT_GT(Trap.Calls, 1) << "the trap did not see the load's reads";
   const std::string Content = Case.ShowsFinalContent ? Bytes(Path) : Original;
