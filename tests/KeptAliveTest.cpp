@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -140,7 +141,8 @@ TEST_F(LongPress, KeepsTheWindowAliveAndHandlesInputAfterItInOrder) {
 }
 
 // What the press tells of how far it has come: for each stage that tells it, from nothing to
-// all of its work, never back.
+// all of its work, each piece of work counted once. Pieces end on several threads at once, so
+// the sums are told in no set order.
 TEST_F(LongPress, ShowsEachStageFromNothingToTheEnd) {
   TSlowPress Slow;
   Slow.Pause = std::chrono::milliseconds(0);
@@ -151,11 +153,14 @@ TEST_F(LongPress, ShowsEachStageFromNothingToTheEnd) {
     SCOPED_TRACE(static_cast<int>(Stage));
     ASSERT_FALSE(Seen.empty());
     EXPECT_EQ(Seen.front().Done, 0u);
-    EXPECT_EQ(Seen.back().Done, Seen.back().Total);
-    for (std::size_t At = 1; At < Seen.size(); ++At) {
-      EXPECT_GE(Seen[At].Done, Seen[At - 1].Done);
-      EXPECT_EQ(Seen[At].Total, Seen.front().Total);
+    std::vector<std::uint64_t> Sums;
+    for (const TStageProgress& Now : Seen) {
+      EXPECT_EQ(Now.Total, Seen.front().Total);
+      Sums.push_back(Now.Done);
     }
+    std::sort(Sums.begin(), Sums.end());
+    EXPECT_EQ(std::adjacent_find(Sums.begin(), Sums.end()), Sums.end());
+    EXPECT_EQ(Sums.back(), Seen.front().Total);
   }
 }
 

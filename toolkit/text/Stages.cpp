@@ -10,8 +10,16 @@ std::atomic<TStageObserver*> Current{nullptr};
 std::atomic<TStage> WorkStage{TStage::Read};
 std::atomic<std::uint64_t> WorkDone{0}, WorkTotal{0};
 
-void TellProgress() noexcept {
-  if (TStageObserver* Observer = Current.load()) Observer->Progressed(StageWork());
+// Tells the observer the sum that one addition made, rather than the sum when it is told:
+// additions on other threads may come between.
+void TellProgress(std::uint64_t Done) noexcept {
+  if (TStageObserver* Observer = Current.load()) {
+    TStageProgress Now;
+    Now.Stage = WorkStage.load(std::memory_order_relaxed);
+    Now.Total = WorkTotal.load(std::memory_order_relaxed);
+    Now.Done = std::min(Done, Now.Total);
+    Observer->Progressed(Now);
+  }
 }
 
 }  // namespace
@@ -32,12 +40,11 @@ void BeginStageWork(TStage Stage, std::uint64_t Total) noexcept {
   WorkDone.store(0, std::memory_order_relaxed);
   WorkTotal.store(Total, std::memory_order_relaxed);
   WorkStage.store(Stage, std::memory_order_relaxed);
-  TellProgress();
+  TellProgress(0);
 }
 
 void AddStageWork(std::uint64_t Done) noexcept {
-  WorkDone.fetch_add(Done, std::memory_order_relaxed);
-  TellProgress();
+  if (Done > 0) TellProgress(WorkDone.fetch_add(Done, std::memory_order_relaxed) + Done);
 }
 
 TStageProgress StageWork() noexcept {

@@ -23,7 +23,8 @@ class TStageObserver {
   virtual void Began(TStage Stage) noexcept = 0;
   // Stage has ended now, whether it finished or failed.
   virtual void Ended(TStage Stage) noexcept = 0;
-  // The work of a stage has come as far as Now says.
+  // The work of a stage has come as far as Now says, as one addition left it: told on the
+  // threads that added, in whatever order they come to it.
   virtual void Progressed(const TStageProgress& Now) noexcept { static_cast<void>(Now); }
 };
 
