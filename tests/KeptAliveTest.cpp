@@ -2,10 +2,11 @@
 // far the press has come, while the user's input waits for the press and is handled after it,
 // in order; a press of Fill Grid made meanwhile is dropped, and a request to close the window
 // stops the press and closes it. The press is made long by an observer that sleeps as each
-// piece of the file is read, on the threads that read it.
+// piece of one stage's work is done (the file's read unless said), on the threads that do it.
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -15,13 +16,16 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/ReportCapture.h"
+#include "toolkit/text/Parallel.h"
 #include "toolkit/text/Stages.h"
 #include "toolkit/widgets/Application.h"
 #include "toolkit/widgets/GridView.h"
@@ -39,23 +43,33 @@ class TSlowPress final : public TStageObserver {
 
   void Began(TStage Stage) noexcept override {
     const std::lock_guard Guard(Lock);
+    Begun.push_back(Stage);
     if (Stage == TStage::Load) ++Loads;
   }
   void Ended(TStage) noexcept override {}
   void Progressed(const TStageProgress& Now) noexcept override {
+    bool First = false;
     {
       const std::lock_guard Guard(Lock);
-      Seen[Now.Stage].push_back(Now);
+      std::vector<TStageProgress>& OfStage = Seen[Now.Stage];
+      OfStage.push_back(Now);
+      First = Now.Stage == Slowed && Now.Done > 0 && std::exchange(Told, true) == false;
     }
-    if (Now.Stage == TStage::Read && Now.Done > 0) std::this_thread::sleep_for(Pause);
+    if (First && OnFirstPiece) OnFirstPiece();
+    if (Now.Stage == Slowed && Now.Done > 0) std::this_thread::sleep_for(Pause);
   }
 
+  TStage Slowed = TStage::Read;
   std::chrono::milliseconds Pause{300};
+  // Called on the thread that did the slowed stage's first piece of work.
+  std::function<void()> OnFirstPiece;
   std::mutex Lock;
   int Loads = 0;
+  std::vector<TStage> Begun;
   std::map<TStage, std::vector<TStageProgress>> Seen;
 
  private:
+  bool Told = false;
   TStageObserver* Previous;
 };
 
@@ -164,31 +178,52 @@ TEST_F(LongPress, ShowsEachStageFromNothingToTheEnd) {
   }
 }
 
-// Closing the window stops the press within a piece of its work and closes the window once the
-// press is over, leaving nothing of it and reporting nothing.
-TEST_F(LongPress, CloseRequestStopsThePressAndClosesTheWindow) {
+// Closing the window stops the press within a piece of the work of the stage it is in, and
+// closes the window once the press is over, leaving nothing of it and reporting nothing. The
+// close is asked for as the stage's first piece of work is done.
+class CloseDuring : public LongPress, public testing::WithParamInterface<TStage> {};
+
+TEST_P(CloseDuring, StopsThePressAndClosesTheWindow) {
+  // Shares enough that fitting runs in shares on any machine.
+  const Parallel::TFixedShares Shares(4);
   TSlowPress Slow;
+  Slow.Slowed = GetParam();
   TCapturedReports Reports;
   QWindow& Window = *Form.windowHandle();
-  std::size_t PiecesWhenAsked = 0;
-  QTimer::singleShot(200, [&] {
-    {
-      const std::lock_guard Guard(Slow.Lock);
-      PiecesWhenAsked = Slow.Seen[TStage::Read].size();
-    }
-    Window.close();
-  });
+  Slow.OnFirstPiece = [&Window] {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&Window] { Window.close(); }, Qt::QueuedConnection);
+  };
   QTest::mouseClick(Form.Button1, Qt::LeftButton);
 
   EXPECT_TRUE(Reports.Reports.empty());
   EXPECT_FALSE(Form.isVisible());
   EXPECT_EQ(Form.StringGrid1->RowCount(), 4);
-  const std::vector<TStageProgress>& Read = Slow.Seen[TStage::Read];
-  ASSERT_GT(PiecesWhenAsked, 0u);
-  // Each thread that reads finishes at most the piece it is reading.
-  EXPECT_LE(Read.size(), PiecesWhenAsked + std::thread::hardware_concurrency() + 8);
-  EXPECT_LT(Read.back().Done, Read.back().Total);
-  EXPECT_FALSE(Slow.Seen.count(TStage::Fit));
+  const std::vector<TStageProgress>& Stopped = Slow.Seen[GetParam()];
+  ASSERT_GE(Stopped.size(), 2u) << "the stage told no work";
+  // Its start, the piece that asked for the close, and at most the piece each share was on.
+  EXPECT_LE(Stopped.size(), 2u + 4u);
+  std::uint64_t Done = 0;
+  for (const TStageProgress& Now : Stopped)
+    Done = std::max(Done, Now.Done);
+  EXPECT_LT(Done, Stopped.front().Total);
+  EXPECT_EQ(std::count(Slow.Begun.begin(), Slow.Begun.end(), TStage::Publish), 0);
+  if (GetParam() != TStage::Fit) {
+    EXPECT_FALSE(Slow.Seen.count(TStage::Fit));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stages, CloseDuring,
+                         testing::Values(TStage::Read, TStage::Split, TStage::Fit),
+                         [](const testing::TestParamInfo<TStage>& Info) {
+                           switch (Info.param) {
+                             case TStage::Read:
+                               return "Read";
+                             case TStage::Split:
+                               return "Split";
+                             default:
+                               return "Fit";
+                           }
+                         });
 
 }  // namespace

@@ -7,10 +7,15 @@
 
 #include "toolkit/text/Errors.h"
 #include "toolkit/text/Parallel.h"
+#include "toolkit/text/Stages.h"
 
 namespace {
 
 constexpr std::size_t NoNul = static_cast<std::size_t>(-1);
+
+// The blocks split between two tellings of how far the split has come, each a check whether
+// it is to stop: a millisecond's work or so.
+constexpr std::size_t BlocksPerPiece = 256;
 
 struct TBreakCount {
   std::uint64_t Breaks = 0;
@@ -168,8 +173,14 @@ void TTextLines::Split(const Unit* Begin, std::size_t Units) {
   };
 
   std::vector<TBreakCount> Counts(Shares);
+  BeginStageWork(TStage::Split, Units);
   Parallel::ForEachShare(Shares, [&](std::size_t Share) {
     TBreakCount& Count = Counts[Share];
+    std::size_t Told = BlockAt(Share) * BlockUnits;  // the units whose split was told
+    const auto TellUpTo = [&](std::size_t At) {
+      AddStageWork(At - Told);
+      Told = At;
+    };
     for (std::size_t Block = BlockAt(Share); Block < BlockAt(Share + 1); ++Block) {
       const std::size_t From = Block * BlockUnits;
       const TBreakCount Here =
@@ -180,7 +191,12 @@ void TTextLines::Split(const Unit* Begin, std::size_t Units) {
         Count.Nul = From + Here.Nul;
         return;
       }
+      if ((Block + 1) % BlocksPerPiece == 0) {
+        TellUpTo((Block + 1) * BlockUnits);
+        if (Parallel::Stopping()) return;
+      }
     }
+    TellUpTo(std::min(BlockAt(Share + 1) * BlockUnits, Units));
   });
 
   std::uint64_t Before = 0;

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "toolkit/text/Parallel.h"
+#include "toolkit/text/Stages.h"
 #include "toolkit/text/UnitScan.h"
 #include "toolkit/widgets/Canvas.h"
 #include "toolkit/widgets/CellStore.h"
@@ -240,7 +241,9 @@ void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Pla
       Share.InFull.resize(Deferred);  // the chunk is measured again
       return;
     }
+    AddStageWork(static_cast<std::uint64_t>(ChunkEnd - Share.Next));
     Share.Next = ChunkEnd;
+    if (Parallel::Stopping()) return;
   }
 }
 
@@ -248,6 +251,8 @@ void MeasureFully(const TCellStore& Store, int Cols, int FirstRow, int LastRow,
                   const TCanvas& Canvas, std::vector<int>& Widest) {
   Store.ForEachCell(
       Cols, FirstRow, LastRow, [&](int Col, int, TTextView Text, std::optional<char16_t> LeftOut) {
+        // On the thread that takes the window's messages, which it goes on taking.
+        Parallel::Breathe();
         int& Width = Widest[static_cast<std::size_t>(Col)];
         Width = std::max(
             Width, LeftOut ? Canvas.TextWidthLeavingOut(Text, *LeftOut) : Canvas.TextWidth(Text));
@@ -266,6 +271,7 @@ std::vector<int> WidestPerColumn(const TCellStore& Store, int Cols, int Rows,
     MeasureFully(Store, Cols, 0, Rows, Canvas, Widest);
     return Widest;
   }
+  BeginStageWork(TStage::Fit, static_cast<std::uint64_t>(Rows));
 
   std::vector<TShare> Shares(ShareCount);
   for (std::size_t Share = 0; Share < ShareCount; ++Share) {
