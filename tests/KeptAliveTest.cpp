@@ -156,12 +156,28 @@ TEST_F(LongPress, KeepsTheWindowAliveAndHandlesInputAfterItInOrder) {
 
 // What the press tells of how far it has come: for each stage that tells it, from nothing to
 // all of its work, each piece of work counted once. Pieces end on several threads at once, so
-// the sums are told in no set order.
+// the sums are told in no set order; what the window shows, read as it takes its messages,
+// goes through the stages in order and never back.
 TEST_F(LongPress, ShowsEachStageFromNothingToTheEnd) {
   TSlowPress Slow;
-  Slow.Pause = std::chrono::milliseconds(0);
+  Slow.Pause = std::chrono::milliseconds(20);
+  std::vector<TStageProgress> Shown;
+  QTimer Looking;
+  Looking.setInterval(0);
+  QObject::connect(&Looking, &QTimer::timeout, [&] { Shown.push_back(StageWork()); });
+  Looking.start();
   QTest::mouseClick(Form.Button1, Qt::LeftButton);
+  Looking.stop();
   ASSERT_EQ(Slow.Loads, 1);
+  ASSERT_FALSE(Shown.empty()) << "the window took no messages during the press";
+  for (std::size_t At = 1; At < Shown.size(); ++At) {
+    const TStageProgress &Before = Shown[At - 1], &Now = Shown[At];
+    if (Now.Stage == Before.Stage && Now.Total == Before.Total) {
+      EXPECT_GE(Now.Done, Before.Done) << "at " << At;
+    } else {
+      EXPECT_GT(static_cast<int>(Now.Stage), static_cast<int>(Before.Stage)) << "at " << At;
+    }
+  }
   ASSERT_TRUE(Slow.Seen.count(TStage::Read));
   for (const auto& [Stage, Seen] : Slow.Seen) {
     SCOPED_TRACE(static_cast<int>(Stage));
