@@ -1,7 +1,8 @@
 // One press of Fill Grid in the program's own window, as the benchmark times it: the window is
 // shown, the button is clicked (a mouse event through the application object, as a user's
 // click goes), and the figures of the press up to the end of its repaint, its stages among
-// them, are printed as one line of JSON. With --read, only the reading of the file into lines
+// them, are printed as one line of JSON; with --unkept the command's handler is called alone,
+// without keeping the window alive meanwhile. With --read, only the reading of the file into lines
 // (TStringList), the first stage of a press, in a process of its own. Both read "zelk.csv" beside
 // the executable.
 
@@ -13,6 +14,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -149,9 +151,37 @@ void SettleAndPaint(TPaintCounter& Painted) {
   if (Painted.Count == Before) Form1->StringGrid1->View()->viewport()->repaint();
 }
 
+// The longest time the event loop went without taking its messages, from when it is made: a
+// timer that fires whenever the loop looks at its messages notes the gaps between firings.
+class TQuietWatch {
+ public:
+  explicit TQuietWatch(const QElapsedTimer& Clock) : Clock(Clock), Last(Clock.nsecsElapsed()) {
+    Timer.setInterval(0);
+    QObject::connect(&Timer, &QTimer::timeout, [this] { Note(); });
+    Timer.start();
+  }
+  // The longest gap, the one still open included.
+  qint64 Longest() {
+    Note();
+    return Gap;
+  }
+
+ private:
+  void Note() {
+    const qint64 Now = Clock.nsecsElapsed();
+    Gap = std::max(Gap, Now - Last);
+    Last = Now;
+  }
+
+  const QElapsedTimer& Clock;
+  QTimer Timer;
+  qint64 Last = 0, Gap = 0;
+};
+
 // The press's figures; throws std::runtime_error with the error report's text when the press
-// reported an error.
-QJsonObject Press() {
+// reported an error. Kept: the press as a click makes it, keeping the window alive; otherwise
+// the command's handler called alone, as before the window was kept alive.
+QJsonObject Press(bool Kept) {
   TStringGrid& Grid = *Form1->StringGrid1;
   TPaintCounter Painted(Grid.View()->viewport());
   for (int Round = 0; Round < 3; ++Round)
@@ -164,8 +194,13 @@ QJsonObject Press() {
   const TMemory Idle = Memory();
   const TCpu CpuBefore = Cpu();
   Clock.start();
-  QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+  TQuietWatch Quiet(Clock);
+  if (Kept)
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+  else
+    Form1->Button1Click(Form1->Button1);
   const qint64 Handled = Clock.nsecsElapsed();
+  const qint64 LongestQuiet = Quiet.Longest();
   const int PaintsBefore = Painted.Count;
   SettleAndPaint(Painted);
   const qint64 End = Clock.nsecsElapsed();
@@ -189,6 +224,8 @@ QJsonObject Press() {
            {"view_s", Seconds(LoadEnded, FitBegan) + Seconds(FitEnded, End)},
            {"paint_s", Seconds(Handled, End)},
        }},
+      // The longest the window went without taking its messages while the command ran.
+      {"longest_quiet_s", Seconds(0, LongestQuiet)},
       {"user_s", CpuAfter.User - CpuBefore.User},
       {"system_s", CpuAfter.System - CpuBefore.System},
       {"idle_bytes", Idle.Now},
@@ -246,7 +283,9 @@ int main(int argc, char** argv) {
   const QCommandLineOption ReadOnly("read", "Only reads the file into lines, timing that.");
   const QCommandLineOption Json("json", "Appends the figures to FILE rather than printing them.",
                                 "FILE");
-  Parser.addOptions({Help, ReadOnly, Json});
+  const QCommandLineOption Unkept(
+      "unkept", "Calls the command's handler alone, without keeping the window alive meanwhile.");
+  Parser.addOptions({Help, ReadOnly, Json, Unkept});
 #ifndef _WIN32
   // Wine gives a Windows program no way to ask for huge pages, so its memory comes in small
   // pages only; this puts the Linux press on the same footing, to show what that costs.
@@ -280,7 +319,7 @@ int main(int argc, char** argv) {
   // Closing the window after the measurement ends the loop and the program in the usual way.
   QTimer::singleShot(0, Form1, [&] {
     try {
-      const QJsonObject Figures = Parser.isSet(ReadOnly) ? Read() : Press();
+      const QJsonObject Figures = Parser.isSet(ReadOnly) ? Read() : Press(!Parser.isSet(Unkept));
       Result = Write(Figures, Parser.value(Json)) ? 0 : 1;
     } catch (const std::exception& Error) {
       std::fprintf(stderr, "zelk_press: %s\n", Error.what());

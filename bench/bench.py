@@ -148,6 +148,8 @@ def measure(file, options, tools):
     # of a shared machine weighs on both sides of a ratio alike.
     turns = [("limit", f"{tools['limit']} {path} --json {stem}.limit.jsonl"),
              ("press", f"{press} --json {stem}.press.jsonl")]
+    if file["name"] in TYPICAL:
+        turns.append(("unkept", f"{press} --unkept --json {stem}.unkept.jsonl"))
     if tools.get("wine") and file["name"] in WINDOWS_FILES:
         place(path, tools["wine"], hard=True)
         commands.append(("wine-read", f"{wine} --read --json {stem}.wine-read.jsonl"))
@@ -211,7 +213,7 @@ def problems(result):
     for run in result.get("limit", []):
         if run["bytes"] != result["bytes"]:
             found.add(f"limit: read {run['bytes']} bytes of {result['bytes']}")
-    for side in ("press", "wine-press", "small-press"):
+    for side in ("press", "unkept", "wine-press", "small-press"):
         if side not in result["whole"]:
             continue
         if len(result[side]) != len(result["whole"][side]):
@@ -315,6 +317,15 @@ def bars(measured, view):
             name = f"zelk-{size}-{form}.csv"
             ratio(name, "press / typical LF press", fig(sound.get(name), "press", "press_s"),
                   fig(sound.get(plain), "press", "press_s"), "LF press", None)
+    for name in TYPICAL:
+        ratio(name, "press keeping the window alive / without", fig(sound.get(name), "press",
+              "press_s"), fig(sound.get(name), "unkept", "press_s"), "without", 1.03)
+        rows[-1] = rows[-1][:5] + ("keeping the window alive ≤ 1.03 ×",)
+        quiet = fig(sound.get(name), "press", "longest_quiet_s") * 1e3
+        rows.append((name, "longest the window took no message during the press",
+                     f"{num(quiet, 1)} ms", "< 100 ms" if name != LF_100MB else "none",
+                     verdict(quiet, 100, strict=True) if name != LF_100MB else "information",
+                     "no message for < 100 ms" if name != LF_100MB else None))
     for name in LABELS:
         if name == "zelk-10mb-lf.csv":
             continue
