@@ -56,6 +56,11 @@ class TTextLines {
   const Unit* LineEnd(const Unit* Begin, std::size_t Index, const Unit* LineStart) const noexcept;
   template <typename Unit, typename Visitor>
   void LinesIn(const Unit* Begin, std::size_t First, std::size_t Last, Visitor& Visit) const;
+  // Visits the lines from Index on that end at a break before Stop, until Last, and leaves
+  // LineStart and Index after the last one visited; End is the text's end.
+  template <typename Unit, typename Visitor>
+  static void LinesEndedIn(const Unit*& LineStart, const Unit* Stop, const Unit* End,
+                           std::size_t& Index, std::size_t Last, Visitor& Visit);
   template <typename Unit, typename Visitor, typename Judge>
   void LinesIn(const Unit* Begin, std::size_t First, std::size_t Last, Visitor& Visit,
                Judge& PassOver) const;
@@ -89,6 +94,23 @@ void TTextLines::ForEachLine(std::size_t First, std::size_t Last, Visitor&& Visi
     LinesIn(static_cast<const char*>(All.Data), First, Last, Visit, PassOver);
   else
     LinesIn(static_cast<const char16_t*>(All.Data), First, Last, Visit, PassOver);
+}
+
+template <typename Unit, typename Visitor>
+void TTextLines::LinesEndedIn(const Unit*& LineStart, const Unit* Stop, const Unit* End,
+                              std::size_t& Index, std::size_t Last, Visitor& Visit) {
+  const TTextForm Form = sizeof(Unit) == 1 ? TTextForm::Utf8 : TTextForm::Utf16;
+  const Unit* Skip = nullptr;  // the LF of a CR LF pair, already passed
+  UnitScan::ForEachMatch(
+      LineStart, Stop,
+      [&](const Unit* Break) {
+        if (Break == Skip) return true;
+        Visit(Index, TTextView{LineStart, static_cast<std::size_t>(Break - LineStart), Form});
+        if (*Break == Unit('\r') && Break + 1 != End && Break[1] == Unit('\n')) Skip = ++Break;
+        LineStart = Break + 1;
+        return ++Index < Last;
+      },
+      Unit('\n'), Unit('\r'));
 }
 
 template <typename Unit, typename Visitor, typename Judge>
@@ -128,17 +150,7 @@ void TTextLines::LinesIn(const Unit* Begin, std::size_t First, std::size_t Last,
       continue;
     }
     // The stretch's lines one by one.
-    const Unit* Skip = nullptr;  // the LF of a CR LF pair, already passed
-    UnitScan::ForEachMatch(
-        LineStart, Stretch,
-        [&](const Unit* Break) {
-          if (Break == Skip) return true;
-          Visit(Index, TTextView{LineStart, static_cast<std::size_t>(Break - LineStart), Form});
-          if (*Break == Unit('\r') && Break + 1 != End && Break[1] == Unit('\n')) Skip = ++Break;
-          LineStart = Break + 1;
-          return ++Index < Last;
-        },
-        Unit('\n'), Unit('\r'));
+    LinesEndedIn(LineStart, Stretch, End, Index, Last, Visit);
   }
 }
 
@@ -172,18 +184,8 @@ void TTextLines::LinesIn(const Unit* Begin, std::size_t First, std::size_t Last,
   const TTextForm Form = sizeof(Unit) == 1 ? TTextForm::Utf8 : TTextForm::Utf16;
   const Unit* const End = Begin + Text.Units();
   const Unit* LineStart = Begin + Start(First);
-  const Unit* Skip = nullptr;  // the LF of a CR LF pair, already passed
   std::size_t Index = First;
-  UnitScan::ForEachMatch(
-      LineStart, End,
-      [&](const Unit* Break) {
-        if (Break == Skip) return true;
-        Visit(Index, TTextView{LineStart, static_cast<std::size_t>(Break - LineStart), Form});
-        if (*Break == Unit('\r') && Break + 1 != End && Break[1] == Unit('\n')) Skip = ++Break;
-        LineStart = Break + 1;
-        return ++Index < Last;
-      },
-      Unit('\n'), Unit('\r'));
+  LinesEndedIn(LineStart, End, End, Index, Last, Visit);
   // The last line, when it has no break of its own.
   if (Index < Last)
     Visit(Index, TTextView{LineStart, static_cast<std::size_t>(End - LineStart), Form});
