@@ -46,6 +46,8 @@ TTextBuffer LengthenText(TFileBytes File, std::size_t Offset, const std::vector<
     // byte (which may be past where its text starts) to its end.
     for (std::size_t Piece = 0; Piece + 1 < Pieces; ++Piece) {
       const std::size_t From = std::max(Ends[Piece], Cuts[Piece + 1]);
+      // Nothing held aside, and then no block to copy from.
+      if (From >= Ends[Piece + 1]) continue;
       std::memcpy(Text + From, Aside.data() + HeldAt[Piece] + (From - Cuts[Piece + 1]),
                   Ends[Piece + 1] - From);
     }
