@@ -1,19 +1,23 @@
 // The stages of a press, each repeated in one warm process by Google Benchmark, on the file
 // given: reading, decoding and splitting it into lines; the whole loader; fitting the 11
 // columns; the fixed row, the view's update and the repaint. Then, on the grid that file
-// gave, what a user does next: scrolling to the last row with the scroll bar, Ctrl+End, and
-// dragging a column border in the header.
+// gave, what a user does next: scrolling to the last row with the scroll bar, Ctrl+End,
+// dragging a column border in the header and Ctrl+A; last, arrow keys around a cell of
+// 100,000,000 characters, on a file of its own.
 //
 //   zelk_stages [--benchmark_...] FILE
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -129,6 +133,47 @@ void Drag(benchmark::State& State) {
   }
 }
 
+// Ctrl+A on the grid the file gave, with its repaint.
+void SelectAll(benchmark::State& State) {
+  QTableView& Table = *Grid().View();
+  Table.setFocus();
+  for (auto _ : State) {
+    State.PauseTiming();
+    Table.setCurrentIndex(Table.model()->index(1, 0));
+    SettleAndPaint();
+    State.ResumeTiming();
+    QTest::keyClick(&Table, Qt::Key_A, Qt::ControlModifier);
+    SettleAndPaint();
+  }
+}
+
+// Arrow keys around a cell of 100,000,000 characters, one step and its repaint each: what a
+// user meets stepping across a huge field. The file is written and loaded once, untimed.
+void HugeCellStep(benchmark::State& State) {
+  QTemporaryDir Scratch;
+  const QString Path = Scratch.filePath(QStringLiteral("zelk.csv"));
+  {
+    QFile Out(Path);
+    if (!Out.open(QIODevice::WriteOnly)) return State.SkipWithError("no scratch file");
+    Out.write("a,b\n");
+    Out.write(QByteArray(100'000'000, 'x'));
+    Out.write(",y\nc,d\n");
+  }
+  LoadCsvIntoGrid(Path, Grid());
+  Grid().SetColCount(11);
+  Grid().SetFixedRows(1);
+  QTableView& Table = *Grid().View();
+  Table.setFocus();
+  Table.setCurrentIndex(Table.model()->index(1, 0));
+  SettleAndPaint();
+  constexpr std::array Steps{Qt::Key_Down, Qt::Key_Right, Qt::Key_Left, Qt::Key_Up};
+  std::size_t Next = 0;
+  for (auto _ : State) {
+    QTest::keyClick(&Table, Steps[Next++ % Steps.size()]);
+    SettleAndPaint();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,7 +194,9 @@ int main(int argc, char** argv) {
                                 {"view", &View},
                                 {"scroll", &Scroll},
                                 {"ctrl_end", &CtrlEnd},
-                                {"drag", &Drag}})
+                                {"drag", &Drag},
+                                {"select_all", &SelectAll},
+                                {"huge_cell_step", &HugeCellStep}})
     benchmark::RegisterBenchmark(Name, Function)->Unit(benchmark::kMillisecond)->UseRealTime();
   // In the shown window; closing it afterwards ends the program in the usual way.
   QTimer::singleShot(0, Form1, [] {

@@ -231,7 +231,9 @@ def stages(file, options, tools):
     """Google Benchmark's medians on the file, in seconds by benchmark; None where one failed."""
     out = options.results / (file["name"].removesuffix(".csv") + ".stages.json")
     print(f"timing the stages on {file['label']}", file=sys.stderr)
-    subprocess.run([tools["stages"], f"--benchmark_repetitions={options.runs}",
+    # The huge cell's steps load a file of their own, once: beside the largest grid only.
+    only = [] if file["name"] == VIEW_FILE else ["--benchmark_filter=^(?!huge_cell_step$)"]
+    subprocess.run([tools["stages"], *only, f"--benchmark_repetitions={options.runs}",
                     "--benchmark_min_time=0.2", f"--benchmark_out={out}",
                     "--benchmark_out_format=json", str(options.data / file["name"])],
                    check=True, stdout=subprocess.DEVNULL)
@@ -346,11 +348,13 @@ def bars(measured, view):
         else:
             memory(name, "peak RSS", peak, size + text + 64 * MB,
                    f"file + its text ({num(text / MB, 0)} MB) + 64 MB", shown, "RSS")
-    for key, what in (("scroll", "scroll to the last row"), ("ctrl_end", "Ctrl+End"),
-                      ("drag", "drag a column border")):
+    for key, what, limit in (("scroll", "scroll to the last row", 50), ("ctrl_end", "Ctrl+End", 50),
+                             ("drag", "drag a column border", 50), ("select_all", "Ctrl+A", 50),
+                             ("huge_cell_step", "a key step by a 100,000,000-character cell",
+                              100)):
         value = NAN if view.get(key) is None else view[key] * 1e3
-        rows.append((VIEW_FILE, what, f"{num(value, 1)} ms", "< 50 ms",
-                     verdict(value, 50, strict=True), f"{what} < 50 ms"))
+        rows.append((VIEW_FILE, what, f"{num(value, 1)} ms", f"< {limit} ms",
+                     verdict(value, limit, strict=True), f"{what} < {limit} ms"))
     for name in WINDOWS_FILES:
         r = sound.get(name)
         linux, windows, small = (fig(r, side, "press_s")
