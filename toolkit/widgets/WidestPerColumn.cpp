@@ -79,8 +79,8 @@ __m128i FoldDigits(__m128i Value) noexcept {
 template <typename Unit>
 TShape ShapeOf(const Unit* Text, std::size_t Units, bool Fold) noexcept {
   TShape Shape;
-  const std::size_t Length = Units * sizeof(Unit);
 #if defined(ZELK_SSE2)
+  const std::size_t Length = Units * sizeof(Unit);
   const auto* Bytes = reinterpret_cast<const char*>(Text);
   for (std::size_t At = 0; At < Length; At += 16) {
     __m128i Value = FirstBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + At)),
