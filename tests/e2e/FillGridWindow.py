@@ -88,7 +88,7 @@ def drive(program, artifacts, scratch):
             file.write("\n".join(",".join(line) for line in LINES) + "\n")
         click_fill_grid(window)
         shown = [[field.replace('"', "") for field in line[:11]] for line in LINES]
-        wait_for("the grid to fill", lambda: grid.table() == shown, timeout=10)
+        wait_for("the grid to fill", lambda: grid.table_now() == shown, timeout=10)
         check(process.poll() is None, "the program still runs after filling the grid")
         check(not app.find("alert message"), "no error box after filling the grid")
         screenshot(os.path.join(artifacts, "FillGridWindow.png"))
@@ -97,7 +97,7 @@ def drive(program, artifacts, scratch):
             file.write("\n".join(",".join(line) for line in SCRIPTS) + "\n")
         click_fill_grid(window)
         shown = [line + [""] * 8 for line in SCRIPTS]
-        wait_for("the grid to show the scripts", lambda: grid.table() == shown, timeout=10)
+        wait_for("the grid to show the scripts", lambda: grid.table_now() == shown, timeout=10)
         screenshot(os.path.join(artifacts, "FillGridWindow-scripts.png"))
         check(red_pixels(settle(window, timeout=10)) >= 20, "the emoji are drawn in colour")
         select_all_at_once(window, app, grid, data)
@@ -220,7 +220,7 @@ def read_beside_a_folder_not_named_in_text(program, access, scratch):
             file.write("right,file\nbeside,it\n")
         click_fill_grid(window)
         shown = [["right", "file"] + [""] * 9, ["beside", "it"] + [""] * 9]
-        wait_for("the grid to show the file beside the program", lambda: grid.table() == shown,
+        wait_for("the grid to show the file beside the program", lambda: grid.table_now() == shown,
                  timeout=10)
         close_and_expect_a_quiet_end(window, process, output)
     finally:

@@ -73,7 +73,8 @@ def press_with_headroom(exe, data, access, headroom_kb, artifacts):
         grid = app.only("filler", CAPTION).only("table")
         run("xdotool", "windowfocus", "--sync", str(window))
         click_fill_grid(window)
-        wait_for("the small file in the grid", lambda: grid.table() == shown(SMALL), timeout=20)
+        wait_for("the small file in the grid", lambda: grid.table_now() == shown(SMALL),
+                 timeout=20)
 
         with open(data, "w", encoding="ascii") as file:
             file.write("a,b\n" + "\t" * 1_000_000 + ",x\nc,d\n")
