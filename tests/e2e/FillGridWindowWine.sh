@@ -9,6 +9,7 @@ set -euo pipefail
 Package=$(cd "$1" && pwd)
 Out=$2
 Scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
+. "$(dirname "$0")/FindWindow.sh"
 Caption='Fill Data ZELK CSV to Grid Proto1'
 [[ -n ${DISPLAY:-} ]] || { echo "No display: set DISPLAY" >&2; exit 1; }
 [[ -f $Package/ZelkGrid.exe && -f $Package/zelk.csv ]] || { echo "$Package is not the program's folder" >&2; exit 1; }
@@ -36,7 +37,7 @@ echo "A new Wine prefix"
 Start() {
   (cd "$Package" && exec "${ZELK_WINE:-wine}" ./ZelkGrid.exe) >"$Scratch/program.log" 2>&1 &
   Program=$!
-  Window=$(timeout 120 xdotool search --sync --onlyvisible --name "^$Caption\$" | head -n1) || true
+  Window=$(FindWindow 120 --name "^$Caption\$") || true
   [[ -n $Window ]] || Failed "the window \"$Caption\" did not appear"
 }
 Shot() { import -window "$1" "$Out/$2.png"; }
@@ -72,7 +73,7 @@ eval "$(xdotool getwindowgeometry --shell "$Window")"
 [[ ${WIDTH}x$HEIGHT == 784x561 ]] || Failed "the client area is ${WIDTH}x$HEIGHT, not 784x561"
 Settle designed
 PressFillGrid
-Box=$(timeout 60 xdotool search --sync --onlyvisible --name '^Zelkgrid$' | head -n1) || true
+Box=$(FindWindow 60 --name '^Zelkgrid$') || true
 [[ -n $Box ]] || Failed "no error box captioned \"Zelkgrid\" appeared"
 Window=$Box Settle error-box
 import -window root "$Out/error-screen.png"

@@ -10,6 +10,7 @@ Package=$(cd "$1" && pwd)
 Slow=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 Out=$3
 Scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
+. "$(dirname "$0")/FindWindow.sh"
 Caption='Fill Data ZELK CSV to Grid Proto1'
 [[ -n ${DISPLAY:-} ]] || { echo "No display: set DISPLAY" >&2; exit 1; }
 [[ -f $Package/ZelkGrid.exe && -f $Slow ]] || { echo "usage: $0 PROGRAM-FOLDER SLOW-EXE OUT" >&2; exit 1; }
@@ -42,7 +43,7 @@ printf 'Zone,Element,Weight\r\nNorth,Steel beam,260\r\nYard,Pipe,31\r\nSouth,Bol
 Start() {
   (cd "$Scratch/program" && exec "${ZELK_WINE:-wine}" ./ZelkGrid.exe) >"$Scratch/program.log" 2>&1 &
   Program=$!
-  Window=$(timeout 120 xdotool search --sync --onlyvisible --name "^$Caption\$" | head -n1) || true
+  Window=$(FindWindow 120 --name "^$Caption\$") || true
   [[ -n $Window ]] || Failed "the window \"$Caption\" did not appear"
   eval "$(xdotool getwindowgeometry --shell "$Window")"
 }
@@ -93,7 +94,7 @@ Settle before
 Grid before
 xmessage -name zelk-cover -geometry 400x300+$((X + 40))+$((Y + 40)) "covering the grid" &
 Cover=$!
-CoverWindow=$(timeout 20 xdotool search --sync --onlyvisible --classname '^zelk-cover$' | head -n1)
+CoverWindow=$(FindWindow 20 --classname '^zelk-cover$')
 PressFillGrid
 sleep 1
 xdotool windowmove "$CoverWindow" $((X + WIDTH + 20)) $((Y + HEIGHT + 20))

@@ -9,6 +9,7 @@ set -euo pipefail
 Package=$(cd "$1" && pwd)
 Out=$2
 Here=$(cd "$(dirname "$0")" && pwd)
+. "$Here/FindWindow.sh"
 Scripts=$(cd "$Here/../../scripts" && pwd)
 Caption='Fill Data ZELK CSV to Grid Proto1'
 [[ -f $Package/ZelkGrid.exe ]] || { echo "$Package is not the program's folder" >&2; exit 1; }
@@ -61,7 +62,7 @@ for Dpi in 144 192; do
 
   (cd "$Scratch/program" && exec "${ZELK_WINE:-wine}" ./ZelkGrid.exe) >"$Scratch/program.log" 2>&1 &
   Program=$!
-  Window=$(timeout 120 xdotool search --sync --onlyvisible --name "^$Caption\$" | head -n1) || true
+  Window=$(FindWindow 120 --name "^$Caption\$") || true
   [[ -n $Window ]] || Failed "the window did not appear"
   eval "$(xdotool getwindowgeometry --shell "$Window")"
   Wanted="$(Scaled 784 "$Dpi")x$(Scaled 561 "$Dpi")"

@@ -12,6 +12,7 @@ set -euo pipefail
 Package=$(cd "$1" && pwd)
 Out=$2
 Here=$(cd "$(dirname "$0")" && pwd)
+. "$Here/FindWindow.sh"
 Caption='Fill Data ZELK CSV to Grid Proto1'
 [[ -f $Package/ZelkGrid.exe ]] || { echo "$Package is not the program's folder" >&2; exit 1; }
 rm -rf "$Out"
@@ -65,7 +66,7 @@ printf '%s\r\n' \
 
 (cd "$Scratch/program" && exec "${ZELK_WINE:-wine}" ./ZelkGrid.exe) >"$Scratch/program.log" 2>&1 &
 Program=$!
-Window=$(timeout 120 xdotool search --sync --onlyvisible --name "^$Caption\$" | head -n1) || true
+Window=$(FindWindow 120 --name "^$Caption\$") || true
 [[ -n $Window ]] || Failed "the window did not appear"
 eval "$(xdotool getwindowgeometry --shell "$Window")"
 # The button spans the bottom of the window, 25 pixels high.
