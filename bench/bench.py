@@ -232,7 +232,8 @@ def stages(file, options, tools):
     out = options.results / (file["name"].removesuffix(".csv") + ".stages.json")
     print(f"timing the stages on {file['label']}", file=sys.stderr)
     # The huge cell's steps load a file of their own, once: beside the largest grid only.
-    only = [] if file["name"] == VIEW_FILE else ["--benchmark_filter=^(?!huge_cell_step$)"]
+    only = [] if file["name"] == VIEW_FILE else [
+        "--benchmark_filter=^(read|load|fit|view|scroll|ctrl_end|drag|select_all)/"]
     subprocess.run([tools["stages"], *only, f"--benchmark_repetitions={options.runs}",
                     "--benchmark_min_time=0.2", f"--benchmark_out={out}",
                     "--benchmark_out_format=json", str(options.data / file["name"])],
