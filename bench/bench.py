@@ -165,7 +165,10 @@ def measure(file, options, tools):
         Path(f"{stem}.{name}.jsonl").unlink(missing_ok=True)
     result = {"file": file, "bytes": path.stat().st_size, "text_bytes": text_bytes(path, file),
               "whole": hyperfine(commands, options.runs, Path(f"{stem}.hyperfine.json"))}
-    result["whole"].update(in_turns(turns, options.runs))
+    def forget_warm_up():
+        for name, _ in turns:
+            Path(f"{stem}.{name}.jsonl").unlink(missing_ok=True)
+    result["whole"].update(in_turns(turns, options.runs, forget_warm_up))
     for name in logged:
         lines = Path(f"{stem}.{name}.jsonl")
         result[name] = [json.loads(line) for line in lines.open()] if lines.exists() else []
@@ -191,11 +194,14 @@ def text_bytes(path, file):
     return 0
 
 
-def in_turns(commands, runs):
+def in_turns(commands, runs, forget_warm_up):
     """Runs the named commands one after another, runs times round, after one round that is
-    not counted (as hyperfine's warm-up); returns each one's wall-clock seconds."""
+    not counted (as hyperfine's warm-up), after which forget_warm_up() is called to drop what
+    that round logged; returns each one's wall-clock seconds."""
     times = {name: [] for name, _ in commands}
     for round_number in range(runs + 1):
+        if round_number == 1:
+            forget_warm_up()
         for name, command in commands:
             start = time.perf_counter()
             done = subprocess.run(command.split(), stdout=subprocess.DEVNULL,
