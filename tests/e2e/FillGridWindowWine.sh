@@ -9,28 +9,15 @@ set -euo pipefail
 Package=$(cd "$1" && pwd)
 Out=$2
 Scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
-. "$(dirname "$0")/FindWindow.sh"
 Caption='Fill Data ZELK CSV to Grid Proto1'
 [[ -n ${DISPLAY:-} ]] || { echo "No display: set DISPLAY" >&2; exit 1; }
 [[ -f $Package/ZelkGrid.exe && -f $Package/zelk.csv ]] || { echo "$Package is not the program's folder" >&2; exit 1; }
 rm -rf "$Out"
 mkdir -p "$Out"
 
-Scratch=$(mktemp -d "${TMPDIR:-/tmp}/zelk-wine-e2e.XXXXXX")
+. "$(dirname "$0")/WineWindow.sh" e2e
+AtExit+=('[[ -f $Scratch/zelk.csv ]] && mv "$Scratch/zelk.csv" "$Package/zelk.csv"')
 export WINEPREFIX=$Scratch/prefix WINEDEBUG=-all
-Program=""
-Finish() {
-  [[ -n $Program ]] && kill "$Program" 2>/dev/null || true
-  "${ZELK_WINESERVER:-wineserver}" -k 2>/dev/null || true
-  [[ -f $Scratch/zelk.csv ]] && mv "$Scratch/zelk.csv" "$Package/zelk.csv"
-  rm -rf "$Scratch"
-}
-trap Finish EXIT
-Failed() {
-  echo "FAILED: $*; screenshots in $Out; the program's output:" >&2
-  cat "$Scratch/program.log" >&2 2>/dev/null || true
-  exit 1
-}
 echo "A new Wine prefix"
 "$Scripts/wine-prefix.sh" "$WINEPREFIX"
 

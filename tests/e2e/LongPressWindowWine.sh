@@ -10,29 +10,16 @@ Package=$(cd "$1" && pwd)
 Slow=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 Out=$3
 Scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
-. "$(dirname "$0")/FindWindow.sh"
 Caption='Fill Data ZELK CSV to Grid Proto1'
 [[ -n ${DISPLAY:-} ]] || { echo "No display: set DISPLAY" >&2; exit 1; }
 [[ -f $Package/ZelkGrid.exe && -f $Slow ]] || { echo "usage: $0 PROGRAM-FOLDER SLOW-EXE OUT" >&2; exit 1; }
 rm -rf "$Out"
 mkdir -p "$Out"
 
-Scratch=$(mktemp -d "${TMPDIR:-/tmp}/zelk-wine-long.XXXXXX")
-export WINEPREFIX=$Scratch/prefix WINEDEBUG=-all
-Program=""
+. "$(dirname "$0")/WineWindow.sh" long
 Cover=""
-Finish() {
-  [[ -n $Program ]] && kill "$Program" 2>/dev/null || true
-  [[ -n $Cover ]] && kill "$Cover" 2>/dev/null || true
-  "${ZELK_WINESERVER:-wineserver}" -k 2>/dev/null || true
-  rm -rf "$Scratch"
-}
-trap Finish EXIT
-Failed() {
-  echo "FAILED: $*; screenshots in $Out; the program's output:" >&2
-  cat "$Scratch/program.log" >&2 2>/dev/null || true
-  exit 1
-}
+AtExit+=('[[ -n $Cover ]] && kill "$Cover" 2>/dev/null')
+export WINEPREFIX=$Scratch/prefix WINEDEBUG=-all
 echo "A new Wine prefix"
 "$Scripts/wine-prefix.sh" "$WINEPREFIX"
 cp -r "$Package" "$Scratch/program"

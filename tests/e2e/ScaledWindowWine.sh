@@ -9,34 +9,15 @@ set -euo pipefail
 Package=$(cd "$1" && pwd)
 Out=$2
 Here=$(cd "$(dirname "$0")" && pwd)
-. "$Here/FindWindow.sh"
 Scripts=$(cd "$Here/../../scripts" && pwd)
 Caption='Fill Data ZELK CSV to Grid Proto1'
 [[ -f $Package/ZelkGrid.exe ]] || { echo "$Package is not the program's folder" >&2; exit 1; }
 rm -rf "$Out"
 mkdir -p "$Out"
 
-Scratch=$(mktemp -d "${TMPDIR:-/tmp}/zelk-wine-scaled.XXXXXX")
-Program=""
-XvfbPid=""
-Finish() {
-  [[ -n $Program ]] && kill "$Program" 2>/dev/null || true
-  [[ -n ${WINEPREFIX:-} ]] && { "${ZELK_WINESERVER:-wineserver}" -k 2>/dev/null || true; }
-  [[ -n $XvfbPid ]] && kill "$XvfbPid" 2>/dev/null || true
-  rm -rf "$Scratch"
-}
-trap Finish EXIT
-Failed() {
-  echo "FAILED: $*; screenshots in $Out; the program's output:" >&2
-  cat "$Scratch/program.log" >&2 2>/dev/null || true
-  exit 1
-}
+. "$(dirname "$0")/WineWindow.sh" scaled
 
-DisplayFile=$Scratch/display
-Xvfb -displayfd 3 -screen 0 2200x1500x24 -nolisten tcp 3>"$DisplayFile" >/dev/null 2>&1 &
-XvfbPid=$!
-for _ in $(seq 100); do [[ -s $DisplayFile ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$DisplayFile")"
+OwnDisplay 2200x1500
 
 # A copy of the program with a data file whose every text ends in a tall, thin letter: where
 # Qt cuts a text short it ends in an ellipsis instead, which is low. Accents and descenders

@@ -12,33 +12,14 @@ set -euo pipefail
 Package=$(cd "$1" && pwd)
 Out=$2
 Here=$(cd "$(dirname "$0")" && pwd)
-. "$Here/FindWindow.sh"
 Caption='Fill Data ZELK CSV to Grid Proto1'
 [[ -f $Package/ZelkGrid.exe ]] || { echo "$Package is not the program's folder" >&2; exit 1; }
 rm -rf "$Out"
 mkdir -p "$Out"
 
-Scratch=$(mktemp -d "${TMPDIR:-/tmp}/zelk-wine-fonts.XXXXXX")
-Program=""
-XvfbPid=""
-Finish() {
-  [[ -n $Program ]] && kill "$Program" 2>/dev/null || true
-  [[ -n ${WINEPREFIX:-} ]] && { "${ZELK_WINESERVER:-wineserver}" -k 2>/dev/null || true; }
-  [[ -n $XvfbPid ]] && kill "$XvfbPid" 2>/dev/null || true
-  rm -rf "$Scratch"
-}
-trap Finish EXIT
-Failed() {
-  echo "FAILED: $*; screenshots in $Out; the program's output:" >&2
-  cat "$Scratch/program.log" >&2 2>/dev/null || true
-  exit 1
-}
+. "$(dirname "$0")/WineWindow.sh" fonts
 
-DisplayFile=$Scratch/display
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$DisplayFile" >/dev/null 2>&1 &
-XvfbPid=$!
-for _ in $(seq 100); do [[ -s $DisplayFile ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$DisplayFile")"
+OwnDisplay 1280x1024
 
 export FONTCONFIG_FILE=$Here/../fonts.conf
 export WINEPREFIX=$Scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

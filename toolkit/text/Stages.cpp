@@ -10,16 +10,19 @@ std::atomic<TStageObserver*> Current{nullptr};
 std::atomic<TStage> WorkStage{TStage::Read};
 std::atomic<std::uint64_t> WorkDone{0}, WorkTotal{0};
 
+// The stage's progress with Done of its work done, at most its total.
+TStageProgress ProgressAt(std::uint64_t Done) noexcept {
+  TStageProgress Now;
+  Now.Stage = WorkStage.load(std::memory_order_relaxed);
+  Now.Total = WorkTotal.load(std::memory_order_relaxed);
+  Now.Done = std::min(Done, Now.Total);
+  return Now;
+}
+
 // Tells the observer the sum that one addition made, rather than the sum when it is told:
 // additions on other threads may come between.
 void TellProgress(std::uint64_t Done) noexcept {
-  if (TStageObserver* Observer = Current.load()) {
-    TStageProgress Now;
-    Now.Stage = WorkStage.load(std::memory_order_relaxed);
-    Now.Total = WorkTotal.load(std::memory_order_relaxed);
-    Now.Done = std::min(Done, Now.Total);
-    Observer->Progressed(Now);
-  }
+  if (TStageObserver* Observer = Current.load()) Observer->Progressed(ProgressAt(Done));
 }
 
 }  // namespace
@@ -48,9 +51,5 @@ void AddStageWork(std::uint64_t Done) noexcept {
 }
 
 TStageProgress StageWork() noexcept {
-  TStageProgress Now;
-  Now.Stage = WorkStage.load(std::memory_order_relaxed);
-  Now.Total = WorkTotal.load(std::memory_order_relaxed);
-  Now.Done = std::min(WorkDone.load(std::memory_order_relaxed), Now.Total);
-  return Now;
+  return ProgressAt(WorkDone.load(std::memory_order_relaxed));
 }
