@@ -25,6 +25,8 @@ MB = 1e6
 NAN = float("nan")
 # Changing what the generator writes must change this, so that older files are written anew.
 GENERATOR_VERSION = 1
+# How many times the runs asked for the presses with and without the window kept alive get.
+PAIR_RUNS = 5
 # The file's part of the name: the shape as the report names it, as the generator names it,
 # its number in the stamp, and the bytes a line is aimed at (0: the long line's two lines).
 SHAPES = {
@@ -148,8 +150,13 @@ def measure(file, options, tools):
     # of a shared machine weighs on both sides of a ratio alike.
     turns = [("limit", f"{tools['limit']} {path} --json {stem}.limit.jsonl"),
              ("press", f"{press} --json {stem}.press.jsonl")]
-    if file["name"] in TYPICAL:
-        turns.append(("unkept", f"{press} --unkept --json {stem}.unkept.jsonl"))
+    # The press with and without the window kept alive differ by a few per cent at most,
+    # while the time to hand a process fresh memory varies many times over from one process to
+    # the next, and the machine's speed drifts: the pair gets turns of its own, more of them,
+    # and is judged on the ratios within each round, the median of them.
+    pair = [("kept", f"{press} --json {stem}.kept.jsonl"),
+            ("unkept", f"{press} --unkept --json {stem}.unkept.jsonl")]
+    pair = pair if file["name"] in TYPICAL else []
     if tools.get("wine") and file["name"] in WINDOWS_FILES:
         place(path, tools["wine"], hard=True)
         commands.append(("wine-read", f"{wine} --read --json {stem}.wine-read.jsonl"))
@@ -158,17 +165,21 @@ def measure(file, options, tools):
     if options.pandas and file["name"] == LF_100MB:
         commands.append(("pandas", f"/usr/bin/python3 {__file__} --pandas {path} "
                                    f"{stem}.pandas.jsonl"))
-    print(f"measuring {file['label']}: {', '.join(name for name, _ in commands + turns)}",
+    print(f"measuring {file['label']}: {', '.join(name for name, _ in commands + turns + pair)}",
           file=sys.stderr)
-    logged = [name for name, _ in commands[2:] + turns]
+    logged = [name for name, _ in commands[2:] + turns + pair]
     for name in logged:
         Path(f"{stem}.{name}.jsonl").unlink(missing_ok=True)
     result = {"file": file, "bytes": path.stat().st_size, "text_bytes": text_bytes(path, file),
               "whole": hyperfine(commands, options.runs, Path(f"{stem}.hyperfine.json"))}
-    def forget_warm_up():
-        for name, _ in turns:
-            Path(f"{stem}.{name}.jsonl").unlink(missing_ok=True)
-    result["whole"].update(in_turns(turns, options.runs, forget_warm_up))
+    def forget_warm_up(named):
+        def forget():
+            for name, _ in named:
+                Path(f"{stem}.{name}.jsonl").unlink(missing_ok=True)
+        return forget
+    result["whole"].update(in_turns(turns, options.runs, forget_warm_up(turns)))
+    if pair:
+        result["whole"].update(in_turns(pair, PAIR_RUNS * options.runs, forget_warm_up(pair)))
     for name in logged:
         lines = Path(f"{stem}.{name}.jsonl")
         result[name] = [json.loads(line) for line in lines.open()] if lines.exists() else []
@@ -197,12 +208,15 @@ def text_bytes(path, file):
 def in_turns(commands, runs, forget_warm_up):
     """Runs the named commands one after another, runs times round, after one round that is
     not counted (as hyperfine's warm-up), after which forget_warm_up() is called to drop what
-    that round logged; returns each one's wall-clock seconds."""
+    that round logged; returns each one's wall-clock seconds. Each round starts one command
+    further on, so that each follows every other as often: a process that comes after one
+    which let go of much memory finds the kernel still putting it in order, and pays for it."""
     times = {name: [] for name, _ in commands}
     for round_number in range(runs + 1):
         if round_number == 1:
             forget_warm_up()
-        for name, command in commands:
+        start_at = round_number % len(commands)
+        for name, command in commands[start_at:] + commands[:start_at]:
             start = time.perf_counter()
             done = subprocess.run(command.split(), stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL)
@@ -219,7 +233,7 @@ def problems(result):
     for run in result.get("limit", []):
         if run["bytes"] != result["bytes"]:
             found.add(f"limit: read {run['bytes']} bytes of {result['bytes']}")
-    for side in ("press", "unkept", "wine-press", "small-press"):
+    for side in ("press", "kept", "unkept", "wine-press", "small-press"):
         if side not in result["whole"]:
             continue
         if len(result[side]) != len(result["whole"][side]):
@@ -327,9 +341,14 @@ def bars(measured, view):
             ratio(name, "press / typical LF press", fig(sound.get(name), "press", "press_s"),
                   fig(sound.get(plain), "press", "press_s"), "LF press", None)
     for name in TYPICAL:
-        ratio(name, "press keeping the window alive / without", fig(sound.get(name), "press",
-              "press_s"), fig(sound.get(name), "unkept", "press_s"), "without", 1.03)
-        rows[-1] = rows[-1][:5] + ("keeping the window alive ≤ 1.03 ×",)
+        r = sound.get(name)
+        kept, unkept = fig(r, "kept", "press_s"), fig(r, "unkept", "press_s")
+        paired = median([a["press_s"] / b["press_s"] for a, b in
+                         zip(r.get("kept", []), r.get("unkept", []))] if r else [])
+        rows.append((name, "press keeping the window alive / without, the median of the "
+                     "rounds' ratios", f"{num(paired)} × (medians {sec(kept)}; without "
+                     f"{sec(unkept)})", "≤ 1.03 ×", verdict(paired, 1.03),
+                     "keeping the window alive ≤ 1.03 ×"))
         quiet = fig(sound.get(name), "press", "longest_quiet_s") * 1e3
         rows.append((name, "longest the window took no message during the press",
                      f"{num(quiet, 1)} ms", "< 100 ms" if name != LF_100MB else "none",
