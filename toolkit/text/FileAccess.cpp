@@ -135,6 +135,19 @@ std::wstring SystemPath(const QString& FileName) {
   return L"\\\\?\\" + Full;
 }
 
+// Writes a byte of every page of the Count bytes at Buffer, whose content is about to be read
+// over. Under Wine a read into fresh pages has every page mapped for reading first and then
+// replaced for the copy, and the replacement flushes the address cache of every core the
+// process runs on (seen: 0.8 s of kernel time for a 100 MB file, where the copy takes 0.05 s);
+// a page written first is the process's own at its first fault. On Windows it only moves the
+// first fault of each page out of the read.
+void TouchForWriting(char* Buffer, std::size_t Count) noexcept {
+  constexpr std::size_t Page = 4096;
+  auto* const Bytes = static_cast<volatile char*>(Buffer);
+  for (std::size_t At = 0; At < Count; At += Page)
+    Bytes[At] = 0;
+}
+
 }  // namespace
 
 TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
@@ -157,6 +170,7 @@ TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
                    At.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(Offset) >> 32);
                    DWORD Got = 0;
                    const DWORD Ask = static_cast<DWORD>(std::min<std::size_t>(Count, 1u << 30));
+                   TouchForWriting(Buffer, Ask);
                    if (!ReadFile(File, Buffer, Ask, &Got, &At)) {
                      const DWORD Code = GetLastError();
                      if (Code == ERROR_HANDLE_EOF) return 0;
