@@ -31,6 +31,9 @@ namespace {
 
 // Below this many rows a share, starting a thread costs more than it saves.
 constexpr std::size_t RowsPerShare = 1 << 16;
+// From this many rows on, a grid of one share is measured as the shares are, passing over
+// cells that cannot be the widest: below it, measuring every cell costs less than setting up.
+constexpr int QuicklyFromRows = 1 << 12;
 // Rows measured between looks at whether a page was missing.
 constexpr int RowsPerChunk = 1 << 16;
 
@@ -247,15 +250,24 @@ void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Pla
   }
 }
 
+// Units of text measured in full between two looks at the window's messages: a look reads
+// the clock, which costs as much as measuring a short cell.
+constexpr std::size_t UnitsBetweenBreaths = 4096;
+
 void MeasureFully(const TCellStore& Store, int Cols, int FirstRow, int LastRow,
                   const TCanvas& Canvas, std::vector<int>& Widest) {
+  std::size_t Measured = 0;
   Store.ForEachCell(
       Cols, FirstRow, LastRow, [&](int Col, int, TTextView Text, std::optional<char16_t> LeftOut) {
-        // On the thread that takes the window's messages, which it goes on taking.
-        Parallel::Breathe();
         int& Width = Widest[static_cast<std::size_t>(Col)];
         Width = std::max(
             Width, LeftOut ? Canvas.TextWidthLeavingOut(Text, *LeftOut) : Canvas.TextWidth(Text));
+        // On the thread that takes the window's messages, which it goes on taking.
+        Measured += Text.Units + 1;
+        if (Measured >= UnitsBetweenBreaths) {
+          Measured = 0;
+          Parallel::Breathe();
+        }
       });
 }
 
@@ -267,7 +279,7 @@ std::vector<int> WidestPerColumn(const TCellStore& Store, int Cols, int Rows,
   Rows = std::max(Rows, 0);
   std::vector<int> Widest(static_cast<std::size_t>(Cols), 0);
   const std::size_t ShareCount = Parallel::SharesFor(static_cast<std::size_t>(Rows), RowsPerShare);
-  if (ShareCount == 1 || Cols == 0) {
+  if ((ShareCount == 1 && Rows < QuicklyFromRows) || Cols == 0) {
     MeasureFully(Store, Cols, 0, Rows, Canvas, Widest);
     return Widest;
   }
