@@ -1,10 +1,11 @@
 // One press of Fill Grid in the program's own window, as the benchmark times it: the window is
 // shown, the button is clicked (a mouse event through the application object, as a user's
 // click goes), and the figures of the press up to the end of its repaint, its stages among
-// them, are printed as one line of JSON; with --unkept the command's handler is called alone,
-// without keeping the window alive meanwhile. With --read, only the reading of the file into lines
-// (TStringList), the first stage of a press, in a process of its own. Both read "zelk.csv" beside
-// the executable.
+// them, are printed as one line of JSON. With --kept the command runs as a click runs it but
+// without the mouse's events, and with --unkept its handler is called alone, without keeping
+// the window alive meanwhile: those two differ by keeping the window alive alone. With --read,
+// only the reading of the file into lines (TStringList), the first stage of a press, in a
+// process of its own. Every mode reads "zelk.csv" beside the executable.
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -178,10 +180,15 @@ class TQuietWatch {
   qint64 Last = 0, Gap = 0;
 };
 
+// How a press is made: a mouse click on the button, as a user's click goes; the button's
+// command run as a click runs it, keeping the window alive, without the mouse's events and the
+// button's pressed look; or the command's handler called alone, as before the window was kept
+// alive. The last two differ only by keeping the window alive.
+enum class TPressBy : std::uint8_t { Mouse, Command, HandlerAlone };
+
 // The press's figures; throws std::runtime_error with the error report's text when the press
-// reported an error. Kept: the press as a click makes it, keeping the window alive; otherwise
-// the command's handler called alone, as before the window was kept alive.
-QJsonObject Press(bool Kept) {
+// reported an error.
+QJsonObject Press(TPressBy By) {
   TStringGrid& Grid = *Form1->StringGrid1;
   TPaintCounter Painted(Grid.View()->viewport());
   for (int Round = 0; Round < 3; ++Round)
@@ -195,10 +202,17 @@ QJsonObject Press(bool Kept) {
   const TCpu CpuBefore = Cpu();
   Clock.start();
   TQuietWatch Quiet(Clock);
-  if (Kept)
-    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-  else
-    Form1->Button1Click(Form1->Button1);
+  switch (By) {
+    case TPressBy::Mouse:
+      QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+      break;
+    case TPressBy::Command:
+      Form1->Button1->click();
+      break;
+    case TPressBy::HandlerAlone:
+      Form1->Button1Click(Form1->Button1);
+      break;
+  }
   const qint64 Handled = Clock.nsecsElapsed();
   const qint64 LongestQuiet = Quiet.Longest();
   const int PaintsBefore = Painted.Count;
@@ -285,7 +299,10 @@ int main(int argc, char** argv) {
                                 "FILE");
   const QCommandLineOption Unkept(
       "unkept", "Calls the command's handler alone, without keeping the window alive meanwhile.");
-  Parser.addOptions({Help, ReadOnly, Json, Unkept});
+  const QCommandLineOption Kept(
+      "kept",
+      "Runs the command as a click does, keeping the window alive, without the mouse's events.");
+  Parser.addOptions({Help, ReadOnly, Json, Unkept, Kept});
 #ifndef _WIN32
   // Wine gives a Windows program no way to ask for huge pages, so its memory comes in small
   // pages only; this puts the Linux press on the same footing, to show what that costs.
@@ -319,7 +336,10 @@ int main(int argc, char** argv) {
   // Closing the window after the measurement ends the loop and the program in the usual way.
   QTimer::singleShot(0, Form1, [&] {
     try {
-      const QJsonObject Figures = Parser.isSet(ReadOnly) ? Read() : Press(!Parser.isSet(Unkept));
+      const TPressBy By = Parser.isSet(Unkept) ? TPressBy::HandlerAlone
+                          : Parser.isSet(Kept) ? TPressBy::Command
+                                               : TPressBy::Mouse;
+      const QJsonObject Figures = Parser.isSet(ReadOnly) ? Read() : Press(By);
       Result = Write(Figures, Parser.value(Json)) ? 0 : 1;
     } catch (const std::exception& Error) {
       std::fprintf(stderr, "zelk_press: %s\n", Error.what());

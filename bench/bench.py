@@ -26,7 +26,7 @@ NAN = float("nan")
 # Changing what the generator writes must change this, so that older files are written anew.
 GENERATOR_VERSION = 1
 # How many times the runs asked for the presses with and without the window kept alive get.
-PAIR_RUNS = 5
+PAIR_RUNS = 8
 # The file's part of the name: the shape as the report names it, as the generator names it,
 # its number in the stamp, and the bytes a line is aimed at (0: the long line's two lines).
 SHAPES = {
@@ -150,11 +150,12 @@ def measure(file, options, tools):
     # of a shared machine weighs on both sides of a ratio alike.
     turns = [("limit", f"{tools['limit']} {path} --json {stem}.limit.jsonl"),
              ("press", f"{press} --json {stem}.press.jsonl")]
-    # The press with and without the window kept alive differ by a few per cent at most,
-    # while the time to hand a process fresh memory varies many times over from one process to
-    # the next, and the machine's speed drifts: the pair gets turns of its own, more of them,
-    # and is judged on the ratios within each round, the median of them.
-    pair = [("kept", f"{press} --json {stem}.kept.jsonl"),
+    # The command run as a click runs it but without the mouse's events, against its handler
+    # called alone: they differ only by keeping the window alive. That costs a few per cent at
+    # most, while the time to hand a process fresh memory varies many times over from one
+    # process to the next, and the machine's speed drifts: the pair gets turns of its own, more
+    # of them, and is judged on the ratios within each round, the median of them.
+    pair = [("kept", f"{press} --kept --json {stem}.kept.jsonl"),
             ("unkept", f"{press} --unkept --json {stem}.unkept.jsonl")]
     pair = pair if file["name"] in TYPICAL else []
     if tools.get("wine") and file["name"] in WINDOWS_FILES:
