@@ -59,6 +59,29 @@ def shown(lines):
     return [line + [""] * (11 - len(line)) for line in lines]
 
 
+def why_no_box(pid, grid, artifacts, headroom_kb):
+    """What the program was doing when no box came: whether the press loaded the file after
+    all (a cap roomy enough is no fault), whether it used the processor, and where each of its
+    threads was, when gdb is there to tell."""
+    used = cpu_seconds(pid)
+    time.sleep(1)
+    facts = ["%.2f s of processor in a second" % (cpu_seconds(pid) - used)]
+    try:
+        facts.append("the grid shows the small file" if grid.table_now() == shown(SMALL)
+                     else "the grid no longer shows the small file")
+    except Exception as error:  # the accessibility bus may not answer a stuck program
+        facts.append("the grid could not be read (%s)" % error)
+    screenshot(os.path.join(artifacts, "PressUnderMemoryCap-%d-no-box.png" % headroom_kb))
+    if shutil.which("gdb"):
+        stacks = subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt"],
+                                capture_output=True, text=True, timeout=60).stdout
+        with open(os.path.join(artifacts, "PressUnderMemoryCap-%d-stacks.txt" % headroom_kb),
+                  "w", encoding="utf-8") as file:
+            file.write(stacks)
+        facts.append("the threads' stacks are in PressUnderMemoryCap-%d-stacks.txt" % headroom_kb)
+    return "; ".join(facts)
+
+
 def press_with_headroom(exe, data, access, headroom_kb, artifacts):
     write(data, SMALL)
     # Every thread allocates from the one heap that the cap binds: a thread's own arena was
@@ -87,7 +110,12 @@ def press_with_headroom(exe, data, access, headroom_kb, artifacts):
                 raise Failure("the program ended with %d at %d kB of room"
                               % (process.returncode, headroom_kb))
             return boxes(process.pid)
-        found = wait_for("the error box", box_or_end, timeout=60)
+        try:
+            found = wait_for("the error box", box_or_end, timeout=60)
+        except Failure as failure:
+            raise Failure("%s at %d kB of room; %s"
+                          % (failure, headroom_kb, why_no_box(process.pid, grid, artifacts,
+                                                              headroom_kb))) from None
         # A moment for a second box, or a loop that keeps a core busy, to show itself.
         used = cpu_seconds(process.pid)
         time.sleep(1)
