@@ -5,8 +5,8 @@ Usage: PressUnderMemoryCap.py PROGRAM ARTIFACT_FOLDER
 
 Ten times over, a program that shows a small file has its address space capped at what it uses
 and a little more (from 100 KB to 9 MB more), and is pressed on a file whose second line is a
-cell of a million tabs, which cannot be measured in that room. Each time it must show one error
-box, "Out of memory.", and nothing else: no crash, no second box, no busy loop; once the box is
+cell of tabs that the press cannot hold in that room (tabs_beyond_room). Each time it must
+show one error box, "Out of memory.", and nothing else: no crash, no second box, no busy loop; once the box is
 dismissed and the cap lifted the grid still shows the small file, and the next press loads.
 What the grid shows is read back through the accessibility bus, so run it inside its own
 session bus (dbus-run-session) on the X display in DISPLAY; without a display it exits with SKIP.
@@ -59,6 +59,14 @@ def shown(lines):
     return [line + [""] * (11 - len(line)) for line in lines]
 
 
+def tabs_beyond_room(headroom_kb):
+    """The tabs of a cell that a press cannot load in the room: a press of such a file grows by
+    about 4.8 MB and 1.1 bytes a tab (measured: 6.0 MB for a million tabs, 13.6 MB for eight
+    million), so three quarters of the room in tabs, and at least a million, needs more than
+    the room by 3 MB or more, while the file alone can still be read where the room allows."""
+    return max(1_000_000, headroom_kb * 1024 * 3 // 4)
+
+
 def why_no_box(pid, grid, artifacts, headroom_kb):
     """What the program was doing when no box came: whether the press loaded the file after
     all (a cap roomy enough is no fault), whether it used the processor, and where each of its
@@ -100,7 +108,7 @@ def press_with_headroom(exe, data, access, headroom_kb, artifacts):
                  timeout=20)
 
         with open(data, "w", encoding="ascii") as file:
-            file.write("a,b\n" + "\t" * 1_000_000 + ",x\nc,d\n")
+            file.write("a,b\n" + "\t" * tabs_beyond_room(headroom_kb) + ",x\nc,d\n")
         cap = (status(process.pid, "VmSize") + headroom_kb) * 1024
         run("prlimit", "--pid", str(process.pid), "--as=%d:" % cap)
         click_fill_grid(window)
