@@ -26,6 +26,7 @@ class TCsvTable final : public TCellSource {
   static std::size_t FieldsIn(TTextView Line) noexcept;
 
   std::size_t Rows() const noexcept override { return Text.Count(); }
+  std::size_t Units() const noexcept override { return Text.Units(); }
   std::optional<char16_t> LeftOut() const noexcept override { return Quote; }
   TTextView Cell(std::size_t Col, std::size_t Row) const noexcept override;
   std::size_t RowCells(std::size_t Row, std::span<TTextView> Cells,

@@ -26,6 +26,8 @@ class TTextLines {
   explicit TTextLines(TTextBuffer Text);
 
   std::size_t Count() const noexcept { return Lines; }
+  // The units of the text, which walking every line reads.
+  std::size_t Units() const noexcept { return Text.Units(); }
   // Line Index, which is below Count(), without its break.
   TTextView Line(std::size_t Index) const noexcept;
   // Calls Visit(Index, Line) for each line from First to before Last, both at most Count(),

@@ -35,6 +35,9 @@ class TCellSource {
 
   // The number of rows.
   virtual std::size_t Rows() const noexcept = 0;
+  // About how many units of text ForEachRow reads over all the rows, by which work over them
+  // is shared out; 0 where the rows hold no text of their own to read.
+  virtual std::size_t Units() const noexcept { return 0; }
   // The unit that each cell's text leaves out of its view, if any.
   virtual std::optional<char16_t> LeftOut() const noexcept = 0;
   // The view of cell (Col, Row); empty outside the rows or past the row's last cell.

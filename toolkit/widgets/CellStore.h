@@ -62,6 +62,8 @@ class TCellStore {
   template <typename Visitor, typename Judge = TEveryCellMatters>
   void ForEachLoadedRow(int Cols, int FirstRow, int LastRow, Visitor&& Visit,
                         Judge&& PassOver = {}) const;
+  // About how many units of text reading every loaded row reads (TCellSource::Units).
+  std::size_t LoadedUnits() const noexcept { return Source ? Source->Units() : 0; }
   // The unit that loaded cells hold in their views but not in their text, if any.
   std::optional<char16_t> LeftOut() const noexcept {
     return Source ? Source->LeftOut() : std::nullopt;

@@ -278,7 +278,10 @@ std::vector<int> WidestPerColumn(const TCellStore& Store, int Cols, int Rows,
   Cols = std::max(Cols, 0);
   Rows = std::max(Rows, 0);
   std::vector<int> Widest(static_cast<std::size_t>(Cols), 0);
-  const std::size_t ShareCount = Parallel::SharesFor(static_cast<std::size_t>(Rows), RowsPerShare);
+  // Shared by rows, or by the text they are read from where few rows hold much of it.
+  const std::size_t ShareCount =
+      std::max(Parallel::SharesFor(static_cast<std::size_t>(Rows), RowsPerShare),
+               Parallel::SharesFor(Store.LoadedUnits(), Parallel::BytesPerShare));
   if ((ShareCount == 1 && Rows < QuicklyFromRows) || Cols == 0) {
     MeasureFully(Store, Cols, 0, Rows, Canvas, Widest);
     return Widest;
