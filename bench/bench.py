@@ -153,8 +153,8 @@ def measure(file, options, tools):
     # The command run as a click runs it but without the mouse's events, against its handler
     # called alone: they differ only by keeping the window alive. That costs a few per cent at
     # most, while the time to hand a process fresh memory varies many times over from one
-    # process to the next, and the machine's speed drifts: the pair gets turns of its own, more
-    # of them, and is judged on the ratios within each round, the median of them.
+    # process to the next: the pair gets turns of its own, more of them, and is judged on the
+    # fastest run of each side, since what the machine adds to a run only ever lengthens it.
     pair = [("kept", f"{press} --kept --json {stem}.kept.jsonl"),
             ("unkept", f"{press} --unkept --json {stem}.unkept.jsonl")]
     pair = pair if file["name"] in TYPICAL else []
@@ -343,12 +343,14 @@ def bars(measured, view):
                   fig(sound.get(plain), "press", "press_s"), "LF press", None)
     for name in TYPICAL:
         r = sound.get(name)
-        kept, unkept = fig(r, "kept", "press_s"), fig(r, "unkept", "press_s")
-        paired = median([a["press_s"] / b["press_s"] for a, b in
-                         zip(r.get("kept", []), r.get("unkept", []))] if r else [])
-        rows.append((name, "press keeping the window alive / without, the median of the "
-                     "rounds' ratios", f"{num(paired)} × (medians {sec(kept)}; without "
-                     f"{sec(unkept)})", "≤ 1.03 ×", verdict(paired, 1.03),
+        kept = [run["press_s"] for run in r.get("kept", [])] if r else []
+        unkept = [run["press_s"] for run in r.get("unkept", [])] if r else []
+        fastest = min(kept) / min(unkept) if kept and unkept else NAN
+        paired = median([a / b for a, b in zip(kept, unkept)])
+        rows.append((name, "press keeping the window alive / without, the fastest of each",
+                     f"{num(fastest)} × ({sec(min(kept) if kept else NAN)}; without "
+                     f"{sec(min(unkept) if unkept else NAN)}; {len(kept)} rounds, the median of "
+                     f"their ratios {num(paired)} ×)", "≤ 1.03 ×", verdict(fastest, 1.03),
                      "keeping the window alive ≤ 1.03 ×"))
         quiet = fig(sound.get(name), "press", "longest_quiet_s") * 1e3
         rows.append((name, "longest the window took no message during the press",
