@@ -274,7 +274,10 @@ INSTANTIATE_TEST_SUITE_P(
         TFitCase{"ControlInEveryLine", "a\x01,b\n", "a\x01\x01,b\n"},
         // Other line ends, and lines with more or fewer fields than the count.
         TFitCase{"CrLfAndCr", "1,2\r\n3,4\r", "5,66\r\n"},
-        TFitCase{"ShortAndLongLines", "1\n1,2,3,4,5,6\n", "1,2,3,WWWW\n"}),
+        TFitCase{"ShortAndLongLines", "1\n1,2,3,4,5,6\n", "1,2,3,WWWW\n"},
+        // U+0169 is a UTF-16 unit whose low byte is an 'i': summed over a row as that, it
+        // would seem no wider.
+        TFitCase{"BeyondAsciiWithANarrowLowByte", "1,2,3,ii\n", "1,2,3,\xC5\xA9\xC5\xA9\n"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace

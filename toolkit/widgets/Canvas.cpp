@@ -185,23 +185,41 @@ bool TAdvanceWidths::SumRow(std::span<const TTextView> Cells,
   // With fewer cells than this a row, measuring each alone costs less than the pass's
   // bookkeeping (measured on a file of "1,2" lines).
   constexpr std::size_t LeastCells = 4;
-  if (Cells.size() < LeastCells || Cells.front().Form != TTextForm::Utf8) return false;
+  if (Cells.size() < LeastCells) return false;
+  const bool Utf8 = Cells.front().Form == TTextForm::Utf8;
+  const std::size_t UnitBytes = Utf8 ? 1 : sizeof(char16_t);
   const auto Address = [](const void* Data) { return reinterpret_cast<std::uintptr_t>(Data); };
   const std::uintptr_t Begin = Address(Cells.front().Data);
-  const std::uintptr_t End = Address(Cells.back().Data) + Cells.back().Units;
-  if (End < Begin || End - Begin > RowRunLimit || Sums.size() <= End - Begin) return false;
-  // Sums[I] is the sum of ByteSums over the run's first I bytes. Four bytes a step, with the
+  const std::uintptr_t End = Address(Cells.back().Data) + Cells.back().Units * UnitBytes;
+  if (End < Begin) return false;
+  const std::size_t Length = (End - Begin) / UnitBytes;
+  if (Length > RowRunLimit || Sums.size() <= Length) return false;
+  if (Utf8)
+    SumRun(static_cast<const unsigned char*>(Cells.front().Data), Length, Sums.data());
+  else
+    SumRun(static_cast<const char16_t*>(Cells.front().Data), Length, Sums.data());
+  return true;
+}
+
+template <typename Unit>
+void TAdvanceWidths::SumRun(const Unit* Units, std::size_t Length,
+                            std::uint64_t* Out) const noexcept {
+  // A UTF-16 unit beyond ASCII is a character beyond the table, as a byte beyond ASCII is.
+  const auto Term = [this](Unit Value) -> std::uint64_t {
+    if constexpr (sizeof(Unit) == 1)
+      return ByteSums[Value];
+    else
+      return Value < 0x80 ? ByteSums[Value] : 1;
+  };
+  // Out[I] is the sum of the terms of the run's first I units. Four units a step, with the
   // second pair's sums built on the first pair's total, so that each step waits on two
   // additions rather than four.
-  const auto* Bytes = static_cast<const unsigned char*>(Cells.front().Data);
-  const std::size_t Length = End - Begin;
-  std::uint64_t* const Out = Sums.data();
   std::uint64_t Sum = 0;
   Out[0] = 0;
   std::size_t At = 0;
   for (; At + 4 <= Length; At += 4) {
-    const std::uint64_t A = ByteSums[Bytes[At]], B = ByteSums[Bytes[At + 1]];
-    const std::uint64_t C = ByteSums[Bytes[At + 2]], D = ByteSums[Bytes[At + 3]];
+    const std::uint64_t A = Term(Units[At]), B = Term(Units[At + 1]);
+    const std::uint64_t C = Term(Units[At + 2]), D = Term(Units[At + 3]);
     const std::uint64_t Half = Sum + (A + B);
     Out[At + 1] = Sum + A;
     Out[At + 2] = Half;
@@ -210,10 +228,9 @@ bool TAdvanceWidths::SumRow(std::span<const TTextView> Cells,
     Out[At + 4] = Sum;
   }
   for (; At < Length; ++At) {
-    Sum += ByteSums[Bytes[At]];
+    Sum += Term(Units[At]);
     Out[At + 1] = Sum;
   }
-  return true;
 }
 
 TCachedWidth TAdvanceWidths::GeneralWidth(TTextView Text) const noexcept {

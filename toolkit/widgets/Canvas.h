@@ -47,10 +47,10 @@ class TAdvanceWidths {
   // Width in pixels of Text less every unit equal to the one left out, or what keeps it from
   // being summed from the cache.
   TCachedWidth Width(TTextView Text) const noexcept;
-  // Sums a row of cells of UTF-8 text that lie in order within RowRunLimit units in one pass
-  // over their run, which spares a loop a cell: keeps the running sum at every byte of the run
+  // Sums a row of cells of one form that lie in order within RowRunLimit units in one pass
+  // over their run, which spares a loop a cell: keeps the running sum at every unit of the run
   // in Sums, which must hold RowRunLimit + 1 values. Returns whether it did; a row of fewer
-  // cells, or in another form, is measured better cell by cell.
+  // cells is measured better cell by cell.
   bool SumRow(std::span<const TTextView> Cells, std::span<std::uint64_t> Sums) const noexcept;
   // Of the difference Sum of two of SumRow's running sums: whether it sums cached ASCII
   // advances alone (otherwise Width measures the text), its width in 1/64 pixel, and its width
@@ -88,6 +88,9 @@ class TAdvanceWidths {
   // Plain cached ASCII is summed in one loop; anything else takes the general path.
   std::optional<int> AsciiWidth(TTextView Text) const noexcept;
   TCachedWidth GeneralWidth(TTextView Text) const noexcept;
+  // SumRow's pass over the Length units of a run, into Out.
+  template <typename Unit>
+  void SumRun(const Unit* Units, std::size_t Length, std::uint64_t* Out) const noexcept;
   // Loads page Page of Font's advances; on the thread that owns the font.
   void LoadPage(int Page, const QFont& Font);
   // Whole pixels of a sum in 1/64 pixel, rounded up and kept to the widest a cell shows.

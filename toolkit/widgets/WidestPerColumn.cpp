@@ -212,7 +212,8 @@ void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Pla
       if (Summed) {
         // Most cells of most rows: a sum that is no wider than the column, which needs no
         // more than a comparison.
-        const auto From = static_cast<std::size_t>(static_cast<const char*>(Cell.Data) - Run);
+        const auto From = static_cast<std::size_t>(static_cast<const char*>(Cell.Data) - Run) /
+                          (Cell.Form == TTextForm::Utf8 ? 1 : sizeof(char16_t));
         const std::uint64_t Sum = Sums[From + Cell.Units] - Sums[From];
         if (TAdvanceWidths::IsPlainSum(Sum)) {
           if (TAdvanceWidths::FixedOf(Sum) > std::int64_t{Column.Widest} * 64)
