@@ -173,14 +173,12 @@ def measure(file, options, tools):
         Path(f"{stem}.{name}.jsonl").unlink(missing_ok=True)
     result = {"file": file, "bytes": path.stat().st_size, "text_bytes": text_bytes(path, file),
               "whole": hyperfine(commands, options.runs, Path(f"{stem}.hyperfine.json"))}
-    def forget_warm_up(named):
-        def forget():
-            for name, _ in named:
-                Path(f"{stem}.{name}.jsonl").unlink(missing_ok=True)
-        return forget
-    result["whole"].update(in_turns(turns, options.runs, forget_warm_up(turns)))
+    def forget(named):
+        for name, _ in named:
+            Path(f"{stem}.{name}.jsonl").unlink(missing_ok=True)
+    result["whole"].update(in_turns(turns, options.runs, lambda: forget(turns)))
     if pair:
-        result["whole"].update(in_turns(pair, PAIR_RUNS * options.runs, forget_warm_up(pair)))
+        result["whole"].update(in_turns(pair, PAIR_RUNS * options.runs, lambda: forget(pair)))
     for name in logged:
         lines = Path(f"{stem}.{name}.jsonl")
         result[name] = [json.loads(line) for line in lines.open()] if lines.exists() else []

@@ -43,6 +43,13 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def processor_in_a_second(pid):
+    """The processor time process pid takes in the next second."""
+    used = cpu_seconds(pid)
+    time.sleep(1)
+    return cpu_seconds(pid) - used
+
+
 def boxes(pid):
     """The visible windows of process pid captioned with the program's title."""
     found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
@@ -71,9 +78,7 @@ def why_no_box(pid, grid, artifacts, headroom_kb):
     """What the program was doing when no box came: whether the press loaded the file after
     all (a cap roomy enough is no fault), whether it used the processor, and where each of its
     threads was, when gdb is there to tell."""
-    used = cpu_seconds(pid)
-    time.sleep(1)
-    facts = ["%.2f s of processor in a second" % (cpu_seconds(pid) - used)]
+    facts = ["%.2f s of processor in a second" % processor_in_a_second(pid)]
     try:
         facts.append("the grid shows the small file" if grid.table_now() == shown(SMALL)
                      else "the grid no longer shows the small file")
@@ -125,9 +130,7 @@ def press_with_headroom(exe, data, access, headroom_kb, artifacts):
                           % (failure, headroom_kb, why_no_box(process.pid, grid, artifacts,
                                                               headroom_kb))) from None
         # A moment for a second box, or a loop that keeps a core busy, to show itself.
-        used = cpu_seconds(process.pid)
-        time.sleep(1)
-        busy = cpu_seconds(process.pid) - used
+        busy = processor_in_a_second(process.pid)
         found = boxes(process.pid)
         screenshot(os.path.join(artifacts, "PressUnderMemoryCap-%d.png" % headroom_kb))
         check(len(found) == 1, "%d boxes at %d kB of room" % (len(found), headroom_kb))
