@@ -34,7 +34,7 @@ class TRowsSource final : public TCellSource {
                   TRowVisitor& Visit) const override {
     for (std::size_t Row = First; Row < Last; ++Row) {
       std::size_t Read = 0;
-      Visit.Row(Row, RowCells(Row, Views, Read));
+      Visit.Row(Row, RowCells(Row, Views, Read), nullptr);
     }
   }
 

@@ -88,9 +88,10 @@ void ExpectSameLines(const std::basic_string<Unit>& Text) {
   }
 }
 
-// Walking lines a stretch at a time: each stretch offered starts at the next line and holds
-// whole lines, and the lines of those passed over are not visited, while all others are, in
-// order, with their indices. The judge passes over two stretches in three.
+// Walking lines a stretch at a time: each stretch handed over starts at the next line and
+// holds whole lines, which BreaksIn counts; the walk goes on after the lines the stretch's
+// visitor says it took, and lines longer than a stretch come alone, in order, with their
+// indices.
 template <typename Unit>
 void ExpectStretchesOfWholeLines(const std::basic_string<Unit>& Text) {
   const auto Expected = ReferenceLines(Text);
@@ -98,37 +99,33 @@ void ExpectStretchesOfWholeLines(const std::basic_string<Unit>& Text) {
   ASSERT_EQ(Lines.Count(), Expected.size());
   for (std::size_t First = 0; First < Expected.size(); First += 331) {
     const std::size_t Last = std::min(First + 9000, Expected.size());
-    std::size_t Next = First, Offered = 0, PassedOver = 0;
-    Lines.ForEachLine(
+    std::size_t Next = First;
+    Lines.ForEachStretch(
         First, Last,
-        [&](std::size_t Index, TTextView Line) {
-          ASSERT_EQ(Index, Next++);
-          ASSERT_EQ(Of<Unit>(Line), Expected[Index]) << "line " << Index;
-        },
-        [&](TTextView Stretch) {
+        [&](std::size_t Index, TTextView Stretch, std::size_t Most) {
+          EXPECT_EQ(Index, Next);
+          EXPECT_EQ(Most, Last - Index);
           const std::basic_string<Unit> Whole = Of<Unit>(Stretch);
           EXPECT_LE(Whole.size(), TTextLines::StretchUnits + 1);
           EXPECT_TRUE(Whole.back() == Unit('\n') || Whole.back() == Unit('\r'));
           const auto Held = ReferenceLines(Whole);
           EXPECT_FALSE(Held.empty());
-          for (std::size_t Line = 0; Line < Held.size() && Next + Line < Expected.size(); ++Line)
+          EXPECT_EQ(TTextLines::BreaksIn(Stretch), Held.size());
+          const std::size_t Taken = std::min(Held.size(), Most);
+          for (std::size_t Line = 0; Line < Taken; ++Line)
             EXPECT_EQ(Held[Line], Expected[Next + Line]) << "line " << Next + Line;
-          const bool Pass = ++Offered % 3 != 0;
-          // The lines of a stretch that reaches past the last line asked for are visited.
-          if (Pass && Next + Held.size() <= Last) {
-            Next += Held.size();
-            ++PassedOver;
-          }
-          return Pass;
+          Next += Taken;
+          return Taken;
+        },
+        [&](std::size_t Index, TTextView Line) {
+          ASSERT_EQ(Index, Next++);
+          ASSERT_EQ(Of<Unit>(Line), Expected[Index]) << "line " << Index;
         });
     ASSERT_EQ(Next, Last);
-    if (Last - First > 1000) {
-      EXPECT_GT(PassedOver, 0u);
-    }
   }
 }
 
-TEST(TextLines, StretchesOfWholeLinesMayBePassedOver) {
+TEST(TextLines, WalksStretchesOfWholeLines) {
   ExpectStretchesOfWholeLines(MixedText<char>(9, 4));
   ExpectStretchesOfWholeLines(MixedText<char16_t>(9, 5));
   // Lines longer than a stretch are visited alone, and CR LF pairs at a stretch's end stay

@@ -226,13 +226,17 @@ std::size_t TTextLines::Start(std::size_t Index) const noexcept {
                  Index);
 }
 
-template <typename Unit>
-std::uint64_t TTextLines::BreaksIn(const Unit* First, const Unit* Last, const Unit* End) noexcept {
-  return CountBreaks(First, Last, End).Breaks;
+std::size_t TTextLines::BreaksIn(TTextView Stretch) noexcept {
+  // A stretch ends just after a break, so a CR at its end is no CR LF pair's first half.
+  if (Stretch.Form == TTextForm::Utf8) {
+    const auto* First = static_cast<const char*>(Stretch.Data);
+    return static_cast<std::size_t>(
+        CountBreaks(First, First + Stretch.Units, First + Stretch.Units).Breaks);
+  }
+  const auto* First = static_cast<const char16_t*>(Stretch.Data);
+  return static_cast<std::size_t>(
+      CountBreaks(First, First + Stretch.Units, First + Stretch.Units).Breaks);
 }
-template std::uint64_t TTextLines::BreaksIn(const char*, const char*, const char*) noexcept;
-template std::uint64_t TTextLines::BreaksIn(const char16_t*, const char16_t*,
-                                            const char16_t*) noexcept;
 
 TTextView TTextLines::Line(std::size_t Index) const noexcept {
   const TTextView All = Text.View(0, Text.Units());

@@ -34,14 +34,19 @@ class TTextLines {
   // in order. Whatever Visit throws passes through.
   template <typename Visitor>
   void ForEachLine(std::size_t First, std::size_t Last, Visitor&& Visit) const;
-  // The same, but the lines are taken a stretch at a time: a run of whole lines, breaks
-  // included, of at most StretchUnits units (and one more for the LF of a CR LF pair), or one
-  // longer line alone. Each stretch of whole lines is first handed to PassOver(Stretch), and
-  // when it returns true its lines are passed over unvisited. So a reader that can tell from a
-  // stretch's units that none of its lines matters to it (a SIMD scan of a few kilobytes) pays
-  // nothing a line for them. Whatever Visit or PassOver throws passes through.
-  template <typename Visitor, typename Judge>
-  void ForEachLine(std::size_t First, std::size_t Last, Visitor&& Visit, Judge&& PassOver) const;
+  // The same walk a stretch at a time: a run of whole lines, breaks included, of at most
+  // StretchUnits units (and one more for the LF of a CR LF pair), or one longer line alone.
+  // Each stretch of whole lines is handed to VisitStretch(Index, Stretch, Most), which takes
+  // its lines itself, from line Index on and at most Most of them, and returns how many it
+  // took: every line of the stretch (BreaksIn(Stretch)), or Most where that is fewer. A line
+  // longer than a stretch is handed to Visit(Index, Line). So a reader pays for a few
+  // kilobytes at a time what it can do to them whole (SIMD scans, passing over lines that do
+  // not matter to it), rather than a call a line. Whatever either throws passes through.
+  template <typename StretchVisitor, typename Visitor>
+  void ForEachStretch(std::size_t First, std::size_t Last, StretchVisitor&& VisitStretch,
+                      Visitor&& Visit) const;
+  // The lines of a stretch of whole lines: its breaks, a CR LF pair counted once.
+  static std::size_t BreaksIn(TTextView Stretch) noexcept;
 
   static constexpr std::size_t BlockUnits = 4096;
   static constexpr std::size_t StretchUnits = 4096;
@@ -63,14 +68,9 @@ class TTextLines {
   template <typename Unit, typename Visitor>
   static void LinesEndedIn(const Unit*& LineStart, const Unit* Stop, const Unit* End,
                            std::size_t& Index, std::size_t Last, Visitor& Visit);
-  template <typename Unit, typename Visitor, typename Judge>
-  void LinesIn(const Unit* Begin, std::size_t First, std::size_t Last, Visitor& Visit,
-               Judge& PassOver) const;
-  // The breaks that end in [First, Last), a run of text that ends at End or just after a
-  // break; a CR LF pair counts once.
-  template <typename Unit>
-  static std::uint64_t BreaksIn(const Unit* First, const Unit* Last, const Unit* End) noexcept;
-
+  template <typename Unit, typename StretchVisitor, typename Visitor>
+  void StretchesIn(const Unit* Begin, std::size_t First, std::size_t Last,
+                   StretchVisitor& VisitStretch, Visitor& Visit) const;
   TTextBuffer Text;
   std::size_t Lines = 0;
   // Entry B: the breaks that end in the units before block B, counting a CR LF pair at its LF.
@@ -87,15 +87,15 @@ void TTextLines::ForEachLine(std::size_t First, std::size_t Last, Visitor&& Visi
     LinesIn(static_cast<const char16_t*>(All.Data), First, Last, Visit);
 }
 
-template <typename Visitor, typename Judge>
-void TTextLines::ForEachLine(std::size_t First, std::size_t Last, Visitor&& Visit,
-                             Judge&& PassOver) const {
+template <typename StretchVisitor, typename Visitor>
+void TTextLines::ForEachStretch(std::size_t First, std::size_t Last, StretchVisitor&& VisitStretch,
+                                Visitor&& Visit) const {
   if (First >= Last) return;
   const TTextView All = Text.View(0, Text.Units());
   if (All.Form == TTextForm::Utf8)
-    LinesIn(static_cast<const char*>(All.Data), First, Last, Visit, PassOver);
+    StretchesIn(static_cast<const char*>(All.Data), First, Last, VisitStretch, Visit);
   else
-    LinesIn(static_cast<const char16_t*>(All.Data), First, Last, Visit, PassOver);
+    StretchesIn(static_cast<const char16_t*>(All.Data), First, Last, VisitStretch, Visit);
 }
 
 template <typename Unit, typename Visitor>
@@ -115,14 +115,14 @@ void TTextLines::LinesEndedIn(const Unit*& LineStart, const Unit* Stop, const Un
       Unit('\n'), Unit('\r'));
 }
 
-template <typename Unit, typename Visitor, typename Judge>
-void TTextLines::LinesIn(const Unit* Begin, std::size_t First, std::size_t Last, Visitor& Visit,
-                         Judge& PassOver) const {
+template <typename Unit, typename StretchVisitor, typename Visitor>
+void TTextLines::StretchesIn(const Unit* Begin, std::size_t First, std::size_t Last,
+                             StretchVisitor& VisitStretch, Visitor& Visit) const {
   const TTextForm Form = sizeof(Unit) == 1 ? TTextForm::Utf8 : TTextForm::Utf16;
   const Unit* const End = Begin + Text.Units();
   const Unit* LineStart = Begin + Start(First);
   std::size_t Index = First;
-  while (Index < Last) {
+  while (Index < Last && LineStart != End) {
     // The stretch ends just after the last break within StretchUnits units, or at the end of
     // the first line when that is longer.
     const Unit* const Limit =
@@ -132,27 +132,19 @@ void TTextLines::LinesIn(const Unit* Begin, std::size_t First, std::size_t Last,
       --Stretch;
     if (Stretch != LineStart) {
       if (Stretch[-1] == Unit('\r') && Stretch != End && *Stretch == Unit('\n')) ++Stretch;
-      if (PassOver(TTextView{LineStart, static_cast<std::size_t>(Stretch - LineStart), Form})) {
-        const std::uint64_t Lines = BreaksIn(LineStart, Stretch, End);
-        if (Lines <= Last - Index) {
-          Index += static_cast<std::size_t>(Lines);
-          LineStart = Stretch;
-          continue;
-        }
-      }
-    }
-    if (Stretch == LineStart) {
-      // A line longer than a stretch, alone.
-      const Unit* const Break = LineEnd(Begin, Index, LineStart);
-      Visit(Index, TTextView{LineStart, static_cast<std::size_t>(Break - LineStart), Form});
-      if (Break == End) return;
-      LineStart =
-          Break + (*Break == Unit('\r') && Break + 1 != End && Break[1] == Unit('\n') ? 2 : 1);
-      ++Index;
+      Index += VisitStretch(
+          Index, TTextView{LineStart, static_cast<std::size_t>(Stretch - LineStart), Form},
+          Last - Index);
+      LineStart = Stretch;
       continue;
     }
-    // The stretch's lines one by one.
-    LinesEndedIn(LineStart, Stretch, End, Index, Last, Visit);
+    // A line longer than a stretch, or the last line, which has no break: alone.
+    const Unit* const Break = LineEnd(Begin, Index, LineStart);
+    Visit(Index, TTextView{LineStart, static_cast<std::size_t>(Break - LineStart), Form});
+    if (Break == End) return;
+    LineStart =
+        Break + (*Break == Unit('\r') && Break + 1 != End && Break[1] == Unit('\n') ? 2 : 1);
+    ++Index;
   }
 }
 

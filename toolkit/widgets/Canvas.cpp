@@ -146,13 +146,15 @@ std::int32_t FixedAdvance(const QFontMetricsF& Metrics, char32_t Char) {
 TAdvanceWidths::TAdvanceWidths(const QFont& Font) {
   static_assert(AsciiRunLimit * std::uint64_t{MaxAdvance} <= ~std::uint64_t{0} >> UncachedBits,
                 "a run's sum of advances runs into the count of uncached characters");
+  static_assert(UncachedFlags == UncachedMask);
   const QFontMetricsF Metrics(Font), AloneMetrics(Alone(Font));
   for (char16_t Unit = 0; Unit < CachedLimit; ++Unit)
     Advances[Unit] = MayCache(Unit, AloneMetrics) ? FixedAdvance(Metrics, Unit) : Uncached;
-  for (std::size_t Unit = 0; Unit < ByteSums.size(); ++Unit)
-    ByteSums[Unit] = Unit >= 0x80 || Advances[Unit] == Uncached
-                         ? 1
-                         : static_cast<std::uint64_t>(Advances[Unit]) << UncachedBits;
+  // Characters from U+0180 on count as uncached until their page is loaded.
+  CharTerms.Of.fill(1);
+  CharTerms.Of[TUnitTerms::Nothing] = 0;
+  for (std::size_t Char = 0; Char < CachedLimit; ++Char)
+    CharTerms.Of[Char] = TermOf(Advances[Char]);
   DigitsAreAlike = Advances[u'0'] != Uncached &&
                    std::all_of(Advances.begin() + u'0', Advances.begin() + u'9' + 1,
                                [&](std::int32_t Advance) { return Advance == Advances[u'0']; });
@@ -161,7 +163,7 @@ TAdvanceWidths::TAdvanceWidths(const QFont& Font) {
 TAdvanceWidths TAdvanceWidths::LeavingOut(char16_t Unit) const noexcept {
   TAdvanceWidths Result = *this;
   Result.LeftOut = Unit;
-  if (Unit < 0x80) Result.ByteSums[Unit] = 0;
+  if (Unit < TUnitTerms::Beyond) Result.CharTerms.Of[Unit] = 0;
   if (Unit >= u'0' && Unit <= u'9') Result.DigitsAreAlike = false;
   return Result;
 }
@@ -178,59 +180,6 @@ std::size_t TAdvanceWidths::MostUnitsWithin(char16_t Low, char16_t High, int Pix
   if (Widest == 0) return Enough;
   return std::min<std::size_t>(Enough,
                                static_cast<std::size_t>(std::int64_t{Pixels} * 64 / Widest));
-}
-
-bool TAdvanceWidths::SumRow(std::span<const TTextView> Cells,
-                            std::span<std::uint64_t> Sums) const noexcept {
-  // With fewer cells than this a row, measuring each alone costs less than the pass's
-  // bookkeeping (measured on a file of "1,2" lines).
-  constexpr std::size_t LeastCells = 4;
-  if (Cells.size() < LeastCells) return false;
-  const bool Utf8 = Cells.front().Form == TTextForm::Utf8;
-  const std::size_t UnitBytes = Utf8 ? 1 : sizeof(char16_t);
-  const auto Address = [](const void* Data) { return reinterpret_cast<std::uintptr_t>(Data); };
-  const std::uintptr_t Begin = Address(Cells.front().Data);
-  const std::uintptr_t End = Address(Cells.back().Data) + Cells.back().Units * UnitBytes;
-  if (End < Begin) return false;
-  const std::size_t Length = (End - Begin) / UnitBytes;
-  if (Length > RowRunLimit || Sums.size() <= Length) return false;
-  if (Utf8)
-    SumRun(static_cast<const unsigned char*>(Cells.front().Data), Length, Sums.data());
-  else
-    SumRun(static_cast<const char16_t*>(Cells.front().Data), Length, Sums.data());
-  return true;
-}
-
-template <typename Unit>
-void TAdvanceWidths::SumRun(const Unit* Units, std::size_t Length,
-                            std::uint64_t* Out) const noexcept {
-  // A UTF-16 unit beyond ASCII is a character beyond the table, as a byte beyond ASCII is.
-  const auto Term = [this](Unit Value) -> std::uint64_t {
-    if constexpr (sizeof(Unit) == 1)
-      return ByteSums[Value];
-    else
-      return Value < 0x80 ? ByteSums[Value] : 1;
-  };
-  // Out[I] is the sum of the terms of the run's first I units. Four units a step, with the
-  // second pair's sums built on the first pair's total, so that each step waits on two
-  // additions rather than four.
-  std::uint64_t Sum = 0;
-  Out[0] = 0;
-  std::size_t At = 0;
-  for (; At + 4 <= Length; At += 4) {
-    const std::uint64_t A = Term(Units[At]), B = Term(Units[At + 1]);
-    const std::uint64_t C = Term(Units[At + 2]), D = Term(Units[At + 3]);
-    const std::uint64_t Half = Sum + (A + B);
-    Out[At + 1] = Sum + A;
-    Out[At + 2] = Half;
-    Out[At + 3] = Half + C;
-    Sum = Half + (C + D);
-    Out[At + 4] = Sum;
-  }
-  for (; At < Length; ++At) {
-    Sum += Term(Units[At]);
-    Out[At + 1] = Sum;
-  }
 }
 
 TCachedWidth TAdvanceWidths::GeneralWidth(TTextView Text) const noexcept {
@@ -297,6 +246,14 @@ void TAdvanceWidths::LoadPage(int Page, const QFont& Font) {
     (*Loaded)[Index] =
         MayCacheBeyondLatin(Char, Merged, AloneMetrics) ? FixedAdvance(Merged, Char) : Uncached;
   }
+  TakePage(Page, std::move(Loaded));
+}
+
+void TAdvanceWidths::TakePage(int Page, std::shared_ptr<const TPage> Loaded) noexcept {
+  const auto First = static_cast<std::size_t>(Page) * 256;
+  for (std::size_t Char = First; Char < First + 256 && Char < TUnitTerms::Beyond; ++Char)
+    if (Char >= CachedLimit && static_cast<int>(Char) != LeftOut)
+      CharTerms.Of[Char] = TermOf((*Loaded)[Char - First]);
   Pages[static_cast<std::size_t>(Page)] = std::move(Loaded);
 }
 
@@ -320,7 +277,7 @@ void TCanvas::LoadPage(int Page) const {
   if (!Plain) Plain.emplace(CurrentFont);
   const auto Index = static_cast<std::size_t>(Page);
   if (!Plain->Pages[Index]) Plain->LoadPage(Page, CurrentFont);
-  if (PlainLeavingOut) PlainLeavingOut->Pages[Index] = Plain->Pages[Index];
+  if (PlainLeavingOut) PlainLeavingOut->TakePage(Page, Plain->Pages[Index]);
 }
 
 void TCanvas::LoadPages(const std::vector<int>& Pages) const {

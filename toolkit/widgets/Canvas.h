@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "toolkit/text/TextBuffer.h"
+#include "toolkit/text/UnitSums.h"
 
 // What measuring a text from cached advances came to: its width, or what stands in its way.
 struct TCachedWidth {
@@ -47,20 +48,25 @@ class TAdvanceWidths {
   // Width in pixels of Text less every unit equal to the one left out, or what keeps it from
   // being summed from the cache.
   TCachedWidth Width(TTextView Text) const noexcept;
-  // Sums a row of cells of one form that lie in order within RowRunLimit units in one pass
-  // over their run, which spares a loop a cell: keeps the running sum at every unit of the run
-  // in Sums, which must hold RowRunLimit + 1 values. Returns whether it did; a row of fewer
-  // cells is measured better cell by cell.
-  bool SumRow(std::span<const TTextView> Cells, std::span<std::uint64_t> Sums) const noexcept;
-  // Of the difference Sum of two of SumRow's running sums: whether it sums cached ASCII
-  // advances alone (otherwise Width measures the text), its width in 1/64 pixel, and its width
-  // in pixels as Width gives it.
+  // The term of each character, summed over a text by a caller that reads it anyway
+  // (RunningSums): a cached character's advance shifted past a count of uncached characters, 0
+  // for the one left out, and a count of one for every other (for each unit of one beyond
+  // U+07FF).
+  const TUnitTerms& Terms() const noexcept { return CharTerms; }
+  // Of a sum of Terms() over a text's units: whether it sums cached ASCII advances alone
+  // (otherwise Width measures the text), its width in 1/64 pixel, and its width in pixels as
+  // Width gives it; for texts of at most TCanvas::ShownUnits units.
   static bool IsPlainSum(std::uint64_t Sum) noexcept { return (Sum & UncachedMask) == 0; }
   static std::int64_t FixedOf(std::uint64_t Sum) noexcept {
     return static_cast<std::int64_t>(Sum >> UncachedBits);
   }
   static int WidthOf(std::uint64_t Sum) noexcept { return FromFixed(FixedOf(Sum)); }
-  static constexpr std::size_t RowRunLimit = 4096;
+  // The bits of a sum that count characters it cannot sum (IsPlainSum), and the greatest plain
+  // sum whose width is at most Pixels (0 or more).
+  static constexpr std::uint64_t UncachedFlags = (std::uint64_t{1} << 20) - 1;
+  static std::uint64_t PlainSumWithin(int Pixels) noexcept {
+    return (static_cast<std::uint64_t>(Pixels) * 64) << UncachedBits;
+  }
   // Cached advances are below this, in 1/64 pixel; wider characters are measured in full.
   static constexpr std::int32_t MaxAdvance = std::int32_t{1} << 24;
 
@@ -88,20 +94,21 @@ class TAdvanceWidths {
   // Plain cached ASCII is summed in one loop; anything else takes the general path.
   std::optional<int> AsciiWidth(TTextView Text) const noexcept;
   TCachedWidth GeneralWidth(TTextView Text) const noexcept;
-  // SumRow's pass over the Length units of a run, into Out.
-  template <typename Unit>
-  void SumRun(const Unit* Units, std::size_t Length, std::uint64_t* Out) const noexcept;
   // Loads page Page of Font's advances; on the thread that owns the font.
   void LoadPage(int Page, const QFont& Font);
+  // Takes Loaded as page Page of the advances.
+  void TakePage(int Page, std::shared_ptr<const TPage> Loaded) noexcept;
+  // The term of a character of advance Advance (or Uncached).
+  static std::uint64_t TermOf(std::int32_t Advance) noexcept {
+    return Advance == Uncached ? 1 : static_cast<std::uint64_t>(Advance) << UncachedBits;
+  }
   // Whole pixels of a sum in 1/64 pixel, rounded up and kept to the widest a cell shows.
   static int FromFixed(std::int64_t Width64) noexcept;
 
   int LeftOut = -1;  // none when negative
   bool DigitsAreAlike = false;
-  std::array<std::int32_t, CachedLimit> Advances{};  // in 1/64 pixel, or Uncached
-  // For each byte value: an ASCII character's advance shifted past the count of uncached
-  // characters, 0 for the one left out; every other byte counts one uncached character.
-  std::array<std::uint64_t, 256> ByteSums{};
+  std::array<std::int32_t, CachedLimit> Advances{};     // in 1/64 pixel, or Uncached
+  TUnitTerms CharTerms;                                 // see Terms()
   std::array<std::shared_ptr<const TPage>, 256> Pages;  // of U+0000 to U+FFFF, once loaded
 };
 
@@ -164,7 +171,7 @@ inline std::optional<int> TAdvanceWidths::AsciiWidth(TTextView Text) const noexc
   const auto AddAll = [&](const auto* Unit, const auto* Last) {
     for (; Unit != Last; ++Unit) {
       Seen |= *Unit;
-      Sum += ByteSums[*Unit & 0xFF];
+      Sum += CharTerms.Of[*Unit & 0x7F];
     }
   };
   if (Text.Form == TTextForm::Utf8) {

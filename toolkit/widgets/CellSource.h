@@ -1,16 +1,35 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 
 #include "toolkit/text/TextBuffer.h"
+#include "toolkit/text/UnitSums.h"
+
+// What a visitor of rows would have a source add up over each cell as it reads the row's units
+// anyway, and which of those sums matter to it.
+struct TCellSums {
+  // The terms summed over the units of each cell's view (the unit left out included, which the
+  // terms may count as nothing); null when the visitor has no use for sums.
+  const TUnitTerms* Terms = nullptr;
+  // A sum matters when it has a bit of Flags set or is above the entry of Limits for its
+  // column (one for each column handed to ForEachRow); with Limits null, every sum matters.
+  // The visitor owns the limits and may change them in TRowVisitor::Row.
+  std::uint64_t Flags = 0;
+  const std::uint64_t* Limits = nullptr;
+};
 
 // Handed each row's cells in turn by TCellSource::ForEachRow.
 class TRowVisitor {
  public:
-  // Row's cells are in the first Count views of the span given to ForEachRow.
-  virtual void Row(std::size_t Row, std::size_t Count) = 0;
+  // Row's cells are in the first Count views of the span given to ForEachRow. Sums is null, or
+  // holds the sum of each of those cells as Summing() asks for them.
+  virtual void Row(std::size_t Row, std::size_t Count, const std::uint64_t* Sums) = 0;
+  // The sums a source may hand to Row. A source that sums a row's cells may pass over the row
+  // when none of its sums matters.
+  virtual TCellSums Summing() const noexcept { return {}; }
   // How many units a cell may hold and still not matter to the visitor, when it holds only
   // units from Low to High and lies in one of the first Columns columns; 0 when every cell
   // matters. A source may pass over rows whose every cell is such a cell without handing
@@ -49,8 +68,9 @@ class TCellSource {
   virtual std::size_t RowCells(std::size_t Row, std::span<TTextView> Cells,
                                std::size_t& Read) const noexcept = 0;
   // Puts the cells of each row from First to before Last (at most Rows()) into Cells in turn,
-  // as RowCells does, and calls Visit.Row for it; rows without cells, and rows of cells that
-  // Visit.UnitsThatCannotMatter says cannot matter, may be passed over. Rows are read in order,
+  // as RowCells does, and calls Visit.Row for it; rows without cells, rows of cells that
+  // Visit.UnitsThatCannotMatter says cannot matter, and rows none of whose sums matters
+  // (TCellSums), may be passed over. Rows are read in order,
   // each where the one before it ends, so a long range costs no more than reading its text.
   // Whatever Visit throws passes through.
   virtual void ForEachRow(std::size_t First, std::size_t Last, std::span<TTextView> Cells,

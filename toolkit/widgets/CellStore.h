@@ -53,15 +53,17 @@ class TCellStore {
   void ForEachCell(int Cols, int FirstRow, int LastRow, Visitor&& Visit) const;
   // Whether some cell was written one at a time rather than loaded.
   bool HasWrittenCells() const noexcept { return !Written.empty(); }
-  // Calls Visit(Row, Cells, LeftOut) for the loaded rows from FirstRow to before LastRow that
-  // have cells, in the order they lie in memory: Cells are the views of the row's cells in
-  // columns below Cols, from column 0 on, each less every unit equal to LeftOut. Cells written
-  // one at a time are not among them. Rows whose cells are all empty may be left out, and so
-  // may rows whose cells PassOver(Low, High, Columns) says cannot matter (as
-  // TRowVisitor::UnitsThatCannotMatter). Threads may visit at once. Throws std::bad_alloc.
+  // Calls Visit(Row, Cells, Sums, LeftOut) for the loaded rows from FirstRow to before LastRow
+  // that have cells, in the order they lie in memory: Cells are the views of the row's cells in
+  // columns below Cols, from column 0 on, each less every unit equal to LeftOut. Sums is null,
+  // or holds each cell's sum as Summing asks for them (TRowVisitor::Row). Cells written one at
+  // a time are not among them. Rows whose cells are all empty may be left out, and so may rows
+  // whose cells PassOver(Low, High, Columns) says cannot matter (as
+  // TRowVisitor::UnitsThatCannotMatter), and rows none of whose sums matters. Threads may visit
+  // at once. Throws std::bad_alloc.
   template <typename Visitor, typename Judge = TEveryCellMatters>
-  void ForEachLoadedRow(int Cols, int FirstRow, int LastRow, Visitor&& Visit,
-                        Judge&& PassOver = {}) const;
+  void ForEachLoadedRow(int Cols, int FirstRow, int LastRow, Visitor&& Visit, Judge&& PassOver = {},
+                        TCellSums Summing = {}) const;
   // About how many units of text reading every loaded row reads (TCellSource::Units).
   std::size_t LoadedUnits() const noexcept { return Source ? Source->Units() : 0; }
   // The unit that loaded cells hold in their views but not in their text, if any.
@@ -130,7 +132,7 @@ class TCellStore {
 
 template <typename Visitor, typename Judge>
 void TCellStore::ForEachLoadedRow(int Cols, int FirstRow, int LastRow, Visitor&& Visit,
-                                  Judge&& PassOver) const {
+                                  Judge&& PassOver, TCellSums Summing) const {
   if (!Source || Cols <= 0) return;
   const int First = std::max(FirstRow, SourceRow), Last = std::min(LastRow, SourceEnd());
   if (First >= Last) return;
@@ -139,20 +141,28 @@ void TCellStore::ForEachLoadedRow(int Cols, int FirstRow, int LastRow, Visitor&&
   // Final, and never deleted through its base, whose destructor is protected.
   struct TCells final : TRowVisitor {  // NOLINT(cppcoreguidelines-virtual-class-destructor)
     TCells(const std::vector<TTextView>& Views, int Offset, std::optional<char16_t> Unit,
-           Visitor& Visit, Judge& PassOver)
-        : Views(Views), Offset(Offset), Unit(Unit), Visit(Visit), PassOver(PassOver) {}
-    void Row(std::size_t Row, std::size_t Count) override {
-      Visit(static_cast<int>(Row) + Offset, std::span<const TTextView>(Views.data(), Count), Unit);
+           Visitor& Visit, Judge& PassOver, TCellSums Summed)
+        : Views(Views),
+          Offset(Offset),
+          Unit(Unit),
+          Visit(Visit),
+          PassOver(PassOver),
+          Summed(Summed) {}
+    void Row(std::size_t Row, std::size_t Count, const std::uint64_t* Sums) override {
+      Visit(static_cast<int>(Row) + Offset, std::span<const TTextView>(Views.data(), Count), Sums,
+            Unit);
     }
     std::size_t UnitsThatCannotMatter(char16_t Low, char16_t High, std::size_t Columns) override {
       return PassOver(Low, High, Columns);
     }
+    TCellSums Summing() const noexcept override { return Summed; }
     const std::vector<TTextView>& Views;
     int Offset;
     std::optional<char16_t> Unit;
     Visitor& Visit;
     Judge& PassOver;
-  } Each(Cells, SourceRow, Source->LeftOut(), Visit, PassOver);
+    TCellSums Summed;
+  } Each(Cells, SourceRow, Source->LeftOut(), Visit, PassOver, Summing);
   Source->ForEachRow(static_cast<std::size_t>(First - SourceRow),
                      static_cast<std::size_t>(Last - SourceRow), Cells, Each);
 }
@@ -163,7 +173,8 @@ void TCellStore::ForEachCell(int Cols, int FirstRow, int LastRow, Visitor&& Visi
   if (LastRow <= FirstRow || Cols <= 0) return;
   if (Written.empty()) {
     ForEachLoadedRow(Cols, FirstRow, LastRow,
-                     [&](int Row, std::span<const TTextView> Cells, std::optional<char16_t> Unit) {
+                     [&](int Row, std::span<const TTextView> Cells, const std::uint64_t*,
+                         std::optional<char16_t> Unit) {
                        for (std::size_t Col = 0; Col < Cells.size(); ++Col)
                          Visit(static_cast<int>(Col), Row, Cells[Col], Unit);
                      });

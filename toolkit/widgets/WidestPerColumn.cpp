@@ -34,7 +34,10 @@ constexpr std::size_t RowsPerShare = 1 << 16;
 // From this many rows on, a grid of one share is measured as the shares are, passing over
 // cells that cannot be the widest: below it, measuring every cell costs less than setting up.
 constexpr int QuicklyFromRows = 1 << 12;
-// Rows measured between looks at whether a page was missing.
+// Rows measured between looks at whether a page was missing, which are measured again when
+// one was: the first chunks of a share are short, since most pages are met in a file's first
+// rows, and each is twice as long as the one before, up to the most.
+constexpr int FirstRowsPerChunk = 1 << 10;
 constexpr int RowsPerChunk = 1 << 16;
 
 struct TRun {
@@ -133,7 +136,10 @@ struct TColumn {
 
 struct TShare {
   int Next = 0, End = 0;  // the rows still to measure
+  int ChunkRows = FirstRowsPerChunk;
   std::vector<TColumn> Columns;
+  // For each column, the greatest sum of a cell that cannot widen it (TCellSums::Limits).
+  std::vector<std::uint64_t> Limits;
   std::vector<TRun> InFull;  // rows to measure in full, ascending
   std::bitset<256> Missing;  // pages of advances met and not loaded
 };
@@ -199,40 +205,32 @@ void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Pla
       Narrowest = std::min(Narrowest, Share.Columns[Col].Widest);
     return Loaded.MostUnitsWithin(Low, High, Narrowest, LongestBound);
   };
-  std::vector<std::uint64_t> Sums(TAdvanceWidths::RowRunLimit + 1);
-  // A row's cells lie in order in its line: one pass over the line sums the ASCII of them
-  // all, and only the cells beyond ASCII are measured one by one.
-  const auto MeasureRow = [&](int Row, std::span<const TTextView> Cells, std::optional<char16_t>) {
-    const bool Summed = Loaded.SumRow(Cells, Sums);
-    const auto* const Run = static_cast<const char*>(Cells[0].Data);
+  // The source sums each cell's terms as it splits the row, which spares reading the cell
+  // again: most cells of most rows need no more than comparing their sum with their column.
+  const auto MeasureRow = [&](int Row, std::span<const TTextView> Cells, const std::uint64_t* Sums,
+                              std::optional<char16_t>) {
     for (std::size_t Col = 0; Col < Cells.size(); ++Col) {
       const TTextView Cell = Cells[Col];
       if (Cell.Units == 0) continue;
       TColumn& Column = Share.Columns[Col];
-      if (Summed) {
-        // Most cells of most rows: a sum that is no wider than the column, which needs no
-        // more than a comparison.
-        const auto From = static_cast<std::size_t>(static_cast<const char*>(Cell.Data) - Run) /
-                          (Cell.Form == TTextForm::Utf8 ? 1 : sizeof(char16_t));
-        const std::uint64_t Sum = Sums[From + Cell.Units] - Sums[From];
-        if (TAdvanceWidths::IsPlainSum(Sum)) {
-          if (TAdvanceWidths::FixedOf(Sum) > std::int64_t{Column.Widest} * 64)
-            Take(Share, Column, Row, TCachedWidth::Of(TAdvanceWidths::WidthOf(Sum)), Loaded);
-          continue;
-        }
-      }
-      if (Cell.Form == TTextForm::Utf8)
+      if (Sums && Cell.Units <= TCanvas::ShownUnits && TAdvanceWidths::IsPlainSum(Sums[Col])) {
+        if (TAdvanceWidths::FixedOf(Sums[Col]) > std::int64_t{Column.Widest} * 64)
+          Take(Share, Column, Row, TCachedWidth::Of(TAdvanceWidths::WidthOf(Sums[Col])), Loaded);
+      } else if (Cell.Form == TTextForm::Utf8) {
         TakeCell<char>(Share, Column, Row, Cell, Loaded);
-      else
+      } else {
         TakeCell<char16_t>(Share, Column, Row, Cell, Loaded);
+      }
+      Share.Limits[Col] = TAdvanceWidths::PlainSumWithin(Column.Widest);
     }
   };
+  const TCellSums Summing{&Loaded.Terms(), TAdvanceWidths::UncachedFlags, Share.Limits.data()};
   while (Share.Next < Share.End) {
     const int ChunkEnd =
-        Share.End - Share.Next > RowsPerChunk ? Share.Next + RowsPerChunk : Share.End;
+        Share.End - Share.Next > Share.ChunkRows ? Share.Next + Share.ChunkRows : Share.End;
     const std::size_t Deferred = Share.InFull.size();
     if (!Store.HasWrittenCells()) {
-      Store.ForEachLoadedRow(Cols, Share.Next, ChunkEnd, MeasureRow, CannotMatter);
+      Store.ForEachLoadedRow(Cols, Share.Next, ChunkEnd, MeasureRow, CannotMatter, Summing);
     } else {
       Store.ForEachCell(Cols, Share.Next, ChunkEnd,
                         [&](int Col, int Row, TTextView Text, std::optional<char16_t> LeftOut) {
@@ -247,6 +245,7 @@ void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Pla
     }
     AddStageWork(static_cast<std::uint64_t>(ChunkEnd - Share.Next));
     Share.Next = ChunkEnd;
+    Share.ChunkRows = std::min(Share.ChunkRows * 2, RowsPerChunk);
     if (Parallel::Stopping()) return;
   }
 }
@@ -297,6 +296,7 @@ std::vector<int> WidestPerColumn(const TCellStore& Store, int Cols, int Rows,
     Shares[Share].Next = RowAt(Share);
     Shares[Share].End = RowAt(Share + 1);
     Shares[Share].Columns.assign(static_cast<std::size_t>(Cols), TColumn{});
+    Shares[Share].Limits.assign(static_cast<std::size_t>(Cols), 0);
   }
   for (;;) {
     const TAdvanceWidths Plain = Canvas.AdvanceWidths(std::nullopt);
