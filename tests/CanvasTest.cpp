@@ -178,7 +178,7 @@ TEST(Canvas, SimpleScriptsAreSummedFromCachedAdvances) {
     const TAdvanceWidths Cached = Canvas.AdvanceWidths(std::nullopt);
     for (const TTextView View : {TTextView::Of(Case.Text), Utf8View(Utf8)}) {
       const TCachedWidth Width = Cached.Width(View);
-      EXPECT_NE(Width.Kind, TCachedWidth::TKind::PageMissing) << Case.Text.toStdString();
+      EXPECT_NE(Width.Kind, TCachedWidth::TKind::CharMissing) << Case.Text.toStdString();
       EXPECT_EQ(Width.Kind == TCachedWidth::TKind::Width, Case.Cached) << Case.Text.toStdString();
       if (Case.Cached) {
         EXPECT_EQ(Width.Pixels, FullWidth(Canvas.Font(), Case.Text));

@@ -46,37 +46,49 @@ std::u16string Utf16Of(const std::string& Utf8) {
 }
 
 // Terms that tell every character apart: each adds its own value, shifted clear of the others'
-// sums, and the units beyond U+07FF count in the low bits.
-TUnitTerms DistinctTerms() {
-  TUnitTerms Terms;
-  for (std::size_t Char = 0; Char < TUnitTerms::Beyond; ++Char)
-    Terms.Of[Char] = static_cast<std::uint64_t>(Char + 1) << 20;
-  Terms.Of[TUnitTerms::Beyond] = 1;
-  Terms.Of[TUnitTerms::Nothing] = 0;
+// sums, and the units without a term count in the low bits. Of the pages from U+0800 on, that
+// of 中 (U+4E2D) has terms and that of 文 (U+6587) none.
+const TUnitTerms& DistinctTerms() {
+  static const TUnitTerms::TPage Han = [] {
+    TUnitTerms::TPage Page;
+    for (std::size_t Index = 0; Index < Page.size(); ++Index)
+      Page[Index] = static_cast<std::uint64_t>(0x4E00 + Index + 1) << 20;
+    return Page;
+  }();
+  static const TUnitTerms Terms = [] {
+    TUnitTerms Made;
+    for (std::size_t Char = 0; Char < TUnitTerms::Beyond; ++Char)
+      Made.Of[Char] = static_cast<std::uint64_t>(Char + 1) << 20;
+    Made.Of[TUnitTerms::Beyond] = 1;
+    Made.Of[TUnitTerms::Nothing] = 0;
+    Made.Pages[0x4E] = &Han;
+    return Made;
+  }();
   return Terms;
 }
 
 // The sum of Terms over a cell, a character at a time.
 template <typename Unit>
 std::uint64_t SumOf(const Unit* Cell, std::size_t Units, const TUnitTerms& Terms) {
+  const auto Term = [&Terms](char32_t Char, std::size_t UnitCount) {
+    if (Char < TUnitTerms::Beyond) return Terms.Of[Char];
+    if (Char <= 0xFFFF && Terms.Pages[Char >> 8]) return (*Terms.Pages[Char >> 8])[Char & 0xFF];
+    return UnitCount * Terms.Of[TUnitTerms::Beyond];
+  };
   std::uint64_t Sum = 0;
   for (std::size_t At = 0; At < Units;) {
     if constexpr (sizeof(Unit) == 2) {
-      Sum += Terms.Of[std::min<std::size_t>(Cell[At++], TUnitTerms::Beyond)];
+      const char16_t Value = Cell[At++];
+      Sum += Value >= 0xD800 && Value <= 0xDFFF ? Terms.Of[TUnitTerms::Beyond] : Term(Value, 1);
       continue;
     }
     const auto Lead = static_cast<unsigned char>(Cell[At]);
-    if (Lead < 0x80) {
-      Sum += Terms.Of[Lead];
-      ++At;
-    } else if (Lead < 0xE0) {
-      Sum += Terms.Of[((Lead & 0x1Fu) << 6) | (static_cast<unsigned char>(Cell[At + 1]) & 0x3Fu)];
-      At += 2;
-    } else {
-      const std::size_t Length = Lead < 0xF0 ? 3 : 4;
-      Sum += Length * Terms.Of[TUnitTerms::Beyond];
-      At += Length;
-    }
+    const std::size_t Length = Lead < 0x80 ? 1 : Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
+    char32_t Char = Length == 1 ? Lead : Lead & (0x7F >> Length);
+    for (std::size_t Next = 1; Next < Length; ++Next)
+      Char = (Char << 6) | (static_cast<unsigned char>(Cell[At + Next]) & 0x3F);
+    Sum += Term(Char, Length);
+    At += Length;
   }
   return Sum;
 }
@@ -86,8 +98,8 @@ std::uint64_t SumOf(const Unit* Cell, std::size_t Units, const TUnitTerms& Terms
 // break.
 std::string MixedLines(unsigned Seed) {
   std::mt19937 Random(Seed);
-  const std::vector<std::string> Pieces = {"",     "a", "0.5", "\"q, r\"", "Zürich", "Ωμέγα",
-                                           "中文", "😀", "x y", "\"",       "Ā",      "ß"};
+  const std::vector<std::string> Pieces = {
+      "", "a", "0.5", "\"q, r\"", "Zürich", "Ωμέγα", "中文", "文中", "😀", "x y", "\"", "Ā", "ß"};
   const std::vector<std::string> Breaks = {"\n", "\r\n", "\r", "\n\r", "\n\n"};
   std::string Text;
   while (Text.size() < 5 * TTextLines::StretchUnits) {
@@ -130,7 +142,7 @@ class TRecorder final : public TRowVisitor {  // NOLINT(cppcoreguidelines-virtua
 
 template <typename Unit>
 void ExpectWalksAsLinesSplitAlone(const std::basic_string<Unit>& Text) {
-  const TUnitTerms Terms = DistinctTerms();
+  const TUnitTerms& Terms = DistinctTerms();
   for (const std::size_t Fields : {1u, 3u, 11u}) {
     const TCsvTable Table(TTextLines(BufferOf(Text)), Fields);
     // Limits that some cells of the first columns pass and others do not.
@@ -190,7 +202,7 @@ TEST(CsvTable, WalkingRowsSplitsAndSumsAsEachLineAlone) {
 // Running sums of each form against adding up each prefix a character at a time, with runs of
 // ASCII long and short between other characters, and every length up to a few blocks.
 TEST(UnitSums, RunningSumsAreThoseOfEachPrefix) {
-  const TUnitTerms Terms = DistinctTerms();
+  const TUnitTerms& Terms = DistinctTerms();
   const std::string Text = "plain ASCII, then Zürich; Ωμέγα and ß, 中文 😀 \"quoted\" Ā" +
                            std::string(40, 'x') + "é" + std::string(7, 'y') + "ŉ";
   std::vector<std::size_t> Cuts;  // character boundaries

@@ -9,20 +9,24 @@
 #include <cstdint>
 #include <cstring>
 
-// A term for each character below U+0800, those of one or two UTF-8 bytes; entry Beyond holds
-// the term of each unit of every other character (a byte of a longer UTF-8 sequence, a 16-bit
-// unit from U+0800 on, a surrogate included).
+// A term for each character below U+0800, those of one or two UTF-8 bytes, and for the
+// characters of the pages of 256 from U+0800 to U+FFFF that have terms of their own. Entry
+// Beyond holds the term of each unit of every other character: each byte of its UTF-8 and
+// each 16-bit unit (a surrogate included).
 struct TUnitTerms {
+  using TPage = std::array<std::uint64_t, 256>;
   static constexpr std::size_t Beyond = 0x800;
-  // Always 0: the term of the first byte of a two-byte character, whose second byte counts it.
+  // Always 0: the term of each byte of a character but the last, which counts it.
   static constexpr std::size_t Nothing = Beyond + 1;
   std::array<std::uint64_t, Nothing + 1> Of{};
+  // Page P's terms (P from 8 on), or null where each unit of its characters counts Beyond.
+  std::array<const TPage*, 256> Pages{};
 };
 
 // Out[I] becomes the sum of the terms of the first I units, for I from 0 to Length; Out holds
-// Length + 1 values. The term of a two-byte UTF-8 character is counted at its second byte, so
-// the difference of two sums taken between characters is the sum of the characters between.
-// The run is valid UTF-8 or any UTF-16, and starts at a character.
+// Length + 1 values. A character's term is counted at its last unit, so the difference of two
+// sums taken between characters is the sum of the characters between. The run is valid UTF-8
+// or any UTF-16, and starts at a character.
 template <typename Unit>
 void RunningSums(const Unit* Units, std::size_t Length, const TUnitTerms& Terms,
                  std::uint64_t* Out) noexcept {
@@ -30,28 +34,39 @@ void RunningSums(const Unit* Units, std::size_t Length, const TUnitTerms& Terms,
   Out[0] = 0;
   std::size_t At = 0;
   if constexpr (sizeof(Unit) == 1) {
-    // Eight bytes of ASCII, the most common by far, take a step of few instructions, with the
-    // second four's sums built on the first four's total so that the step waits on few
-    // additions; any other eight go a byte at a time.
-    // Where a byte's term is, unless it is the second of a two-byte character: ASCII at its
-    // value, the first of two bytes at Nothing, any other at Beyond.
+    // Where a byte's term is, unless it ends a character of two or three bytes: ASCII at its
+    // value, the first byte of two or three at Nothing, any other at Beyond.
     static constexpr auto Alone = [] {
       std::array<std::uint16_t, 256> Index{};
       for (std::size_t Byte = 0; Byte < Index.size(); ++Byte)
         Index[Byte] = static_cast<std::uint16_t>(Byte < 0x80             ? Byte
-                                                 : (Byte & 0xE0) == 0xC0 ? TUnitTerms::Nothing
+                                                 : (Byte & 0xF0) == 0xF0 ? TUnitTerms::Beyond
+                                                 : (Byte & 0xC0) == 0xC0 ? TUnitTerms::Nothing
                                                                          : TUnitTerms::Beyond);
       return Index;
     }();
-    unsigned Before = 0;  // the byte before, to pair a second byte with its first
-    // Without a branch on the bytes, which in text of two-byte letters would be mispredicted
-    // at every other byte.
+    // The two bytes before, to find the characters that a byte ends.
+    unsigned Before = 0, Earlier = 0;
+    // Two-byte characters without a branch on the bytes, which in text of such letters would
+    // be mispredicted at every other byte; a three-byte one, in runs of them, with one.
     const auto Bytewise = [&](std::size_t To) {
       for (; At < To; ++At) {
         const unsigned Byte = static_cast<unsigned char>(Units[At]);
-        const bool Second = ((Byte & 0xC0u) == 0x80u) & ((Before & 0xE0u) == 0xC0u);
+        const bool Next = (Byte & 0xC0u) == 0x80u;
+        const bool Second = Next & ((Before & 0xE0u) == 0xC0u);
+        const bool Middle = Next & ((Before & 0xF0u) == 0xE0u);
         const unsigned Pair = ((Before & 0x1Fu) << 6) | (Byte & 0x3Fu);
-        Sum += Terms.Of[Second ? Pair : Alone[Byte]];
+        if (Next && (Before & 0xC0u) == 0x80u && (Earlier & 0xF0u) == 0xE0u) {
+          const unsigned Char =
+              ((Earlier & 0x0Fu) << 12) | ((Before & 0x3Fu) << 6) | (Byte & 0x3Fu);
+          const TUnitTerms::TPage* Page = Terms.Pages[Char >> 8];
+          // Below U+0800 only in an overlong form, which valid UTF-8 never holds.
+          Sum += Page && Char >= TUnitTerms::Beyond ? (*Page)[Char & 0xFF]
+                                                    : 3 * Terms.Of[TUnitTerms::Beyond];
+        } else {
+          Sum += Terms.Of[Second ? Pair : Middle ? TUnitTerms::Nothing : Alone[Byte]];
+        }
+        Earlier = Before;
         Before = Byte;
         Out[At + 1] = Sum;
       }
@@ -59,6 +74,9 @@ void RunningSums(const Unit* Units, std::size_t Length, const TUnitTerms& Terms,
     const auto Term = [&](std::size_t Index) {
       return Terms.Of[static_cast<unsigned char>(Units[Index]) & 0x7Fu];
     };
+    // Eight bytes of ASCII, the most common by far, take a step of few instructions, with the
+    // second four's sums built on the first four's total so that the step waits on few
+    // additions; any other eight go a byte at a time.
     while (At + 8 <= Length) {
       std::uint64_t Eight = 0;
       std::memcpy(&Eight, Units + At, 8);
@@ -80,12 +98,19 @@ void RunningSums(const Unit* Units, std::size_t Length, const TUnitTerms& Terms,
       Sum = EF + (G + H);
       Out[At + 8] = Sum;
       At += 8;
-      Before = 0;
+      Before = Earlier = 0;
     }
     Bytewise(Length);
   } else {
     for (; At < Length; ++At) {
-      Sum += Terms.Of[std::min<std::size_t>(Units[At], TUnitTerms::Beyond)];
+      const std::size_t Value = Units[At];
+      if (Value < TUnitTerms::Beyond) {
+        Sum += Terms.Of[Value];
+      } else {
+        const TUnitTerms::TPage* Page = Terms.Pages[Value >> 8];
+        Sum += Page && (Value < 0xD800 || Value > 0xDFFF) ? (*Page)[Value & 0xFF]
+                                                          : Terms.Of[TUnitTerms::Beyond];
+      }
       Out[At + 1] = Sum;
     }
   }

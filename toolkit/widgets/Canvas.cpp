@@ -150,7 +150,7 @@ TAdvanceWidths::TAdvanceWidths(const QFont& Font) {
   const QFontMetricsF Metrics(Font), AloneMetrics(Alone(Font));
   for (char16_t Unit = 0; Unit < CachedLimit; ++Unit)
     Advances[Unit] = MayCache(Unit, AloneMetrics) ? FixedAdvance(Metrics, Unit) : Uncached;
-  // Characters from U+0180 on count as uncached until their page is loaded.
+  // Characters from U+0180 on count as uncached until they are loaded.
   CharTerms.Of.fill(1);
   CharTerms.Of[TUnitTerms::Nothing] = 0;
   for (std::size_t Char = 0; Char < CachedLimit; ++Char)
@@ -160,10 +160,15 @@ TAdvanceWidths::TAdvanceWidths(const QFont& Font) {
                                [&](std::int32_t Advance) { return Advance == Advances[u'0']; });
 }
 
-TAdvanceWidths TAdvanceWidths::LeavingOut(char16_t Unit) const noexcept {
+TAdvanceWidths TAdvanceWidths::LeavingOut(char16_t Unit) const {
   TAdvanceWidths Result = *this;
   Result.LeftOut = Unit;
-  if (Unit < TUnitTerms::Beyond) Result.CharTerms.Of[Unit] = 0;
+  if (Unit < TUnitTerms::Beyond) {
+    Result.CharTerms.Of[Unit] = 0;
+  } else if (const TPage* Page = Pages[Unit >> 8].get(); Page && Unit >> 8 >= 8) {
+    Result.TermPages[Unit >> 8] = Result.TermPage(Unit >> 8, *Page);
+    Result.CharTerms.Pages[Unit >> 8] = Result.TermPages[Unit >> 8].get();
+  }
   if (Unit >= u'0' && Unit <= u'9') Result.DigitsAreAlike = false;
   return Result;
 }
@@ -194,10 +199,11 @@ TCachedWidth TAdvanceWidths::GeneralWidth(TTextView Text) const noexcept {
       Step = Advances[Char];
     } else if (Char > 0xFFFF) {
       Step = Uncached;
-    } else if (const TPage* Page = Pages[Char >> 8].get()) {
+    } else if (const TPage* Page = Pages[Char >> 8].get();
+               Page && (*Page)[Char & 0xFF] != Unknown) {
       Step = (*Page)[Char & 0xFF];
     } else {
-      Stop = TCachedWidth::Missing(static_cast<int>(Char >> 8));
+      Stop = TCachedWidth::Missing(static_cast<char16_t>(Char));
       return false;
     }
     if (Step == Uncached) {
@@ -238,23 +244,58 @@ TCachedWidth TAdvanceWidths::GeneralWidth(TTextView Text) const noexcept {
   return TCachedWidth::Of(FromFixed(Width64));
 }
 
-void TAdvanceWidths::LoadPage(int Page, const QFont& Font) {
+std::vector<int> TAdvanceWidths::LoadChars(const std::vector<char16_t>& Chars, const QFont& Font) {
   const QFontMetricsF Merged(Font), AloneMetrics(Alone(Font));
-  auto Loaded = std::make_shared<TPage>();
-  for (std::size_t Index = 0; Index < Loaded->size(); ++Index) {
-    const auto Char = static_cast<char32_t>((Page << 8) | static_cast<int>(Index));
-    (*Loaded)[Index] =
-        MayCacheBeyondLatin(Char, Merged, AloneMetrics) ? FixedAdvance(Merged, Char) : Uncached;
+  std::vector<int> Changed;
+  std::shared_ptr<TPage> Loading;  // a fresh copy of the page being filled
+  int LoadingPage = -1;
+  const auto Finish = [&] {
+    if (!Loading) return;
+    TakePage(LoadingPage, std::move(Loading));
+    Changed.push_back(LoadingPage);
+  };
+  std::vector<char16_t> Sorted = Chars;
+  std::sort(Sorted.begin(), Sorted.end());
+  for (const char16_t Char : Sorted) {
+    if (Char < CachedLimit) continue;
+    const int Page = Char >> 8;
+    if (Page != LoadingPage) {
+      Finish();
+      LoadingPage = Page;
+      Loading = std::make_shared<TPage>();
+      if (const TPage* Had = Pages[static_cast<std::size_t>(Page)].get())
+        *Loading = *Had;
+      else
+        Loading->fill(Unknown);
+    }
+    std::int32_t& Advance = (*Loading)[Char & 0xFF];
+    if (Advance == Unknown)
+      Advance =
+          MayCacheBeyondLatin(Char, Merged, AloneMetrics) ? FixedAdvance(Merged, Char) : Uncached;
   }
-  TakePage(Page, std::move(Loaded));
+  Finish();
+  return Changed;
 }
 
-void TAdvanceWidths::TakePage(int Page, std::shared_ptr<const TPage> Loaded) noexcept {
-  const auto First = static_cast<std::size_t>(Page) * 256;
-  for (std::size_t Char = First; Char < First + 256 && Char < TUnitTerms::Beyond; ++Char)
-    if (Char >= CachedLimit && static_cast<int>(Char) != LeftOut)
-      CharTerms.Of[Char] = TermOf((*Loaded)[Char - First]);
-  Pages[static_cast<std::size_t>(Page)] = std::move(Loaded);
+void TAdvanceWidths::TakePage(int Page, std::shared_ptr<const TPage> Loaded) {
+  const auto Index = static_cast<std::size_t>(Page);
+  const std::size_t First = Index * 256;
+  if (First >= TUnitTerms::Beyond) {
+    TermPages[Index] = TermPage(Page, *Loaded);
+    CharTerms.Pages[Index] = TermPages[Index].get();
+  } else {
+    for (std::size_t Char = std::max<std::size_t>(First, CachedLimit); Char < First + 256; ++Char)
+      if (static_cast<int>(Char) != LeftOut) CharTerms.Of[Char] = TermOf((*Loaded)[Char - First]);
+  }
+  Pages[Index] = std::move(Loaded);
+}
+
+std::shared_ptr<const TUnitTerms::TPage> TAdvanceWidths::TermPage(int Page,
+                                                                  const TPage& Loaded) const {
+  auto Terms = std::make_shared<TUnitTerms::TPage>();
+  for (std::size_t Index = 0; Index < Terms->size(); ++Index)
+    (*Terms)[Index] = Page * 256 + static_cast<int>(Index) == LeftOut ? 0 : TermOf(Loaded[Index]);
+  return Terms;
 }
 
 void TCanvas::SetFont(const QFont& Font) {
@@ -273,16 +314,11 @@ TAdvanceWidths TCanvas::AdvanceWidths(std::optional<char16_t> LeftOut) const {
   return Widths(LeftOut ? int{*LeftOut} : -1);
 }
 
-void TCanvas::LoadPage(int Page) const {
+void TCanvas::LoadChars(const std::vector<char16_t>& Chars) const {
   if (!Plain) Plain.emplace(CurrentFont);
-  const auto Index = static_cast<std::size_t>(Page);
-  if (!Plain->Pages[Index]) Plain->LoadPage(Page, CurrentFont);
-  if (PlainLeavingOut) PlainLeavingOut->TakePage(Page, Plain->Pages[Index]);
-}
-
-void TCanvas::LoadPages(const std::vector<int>& Pages) const {
-  for (const int Page : Pages)
-    LoadPage(Page);
+  for (const int Page : Plain->LoadChars(Chars, CurrentFont))
+    if (PlainLeavingOut)
+      PlainLeavingOut->TakePage(Page, Plain->Pages[static_cast<std::size_t>(Page)]);
 }
 
 const TAdvanceWidths& TCanvas::MakeWidths(int LeftOut) const {

@@ -19,31 +19,32 @@ struct TCachedWidth {
   enum class TKind : std::uint8_t {
     Width,          // Pixels holds the width
     MeasureInFull,  // the text holds a character that must be measured with its neighbours
-    PageMissing,    // the text holds a character of page Page, whose advances are not loaded
+    CharMissing,    // the text holds character Char, whose advance is not loaded
   };
   TKind Kind = TKind::Width;
   int Pixels = 0;
-  int Page = 0;
+  char16_t Char = 0;
 
   static TCachedWidth Of(int Pixels) noexcept { return {TKind::Width, Pixels, 0}; }
   static TCachedWidth InFull() noexcept { return {TKind::MeasureInFull, 0, 0}; }
-  static TCachedWidth Missing(int Page) noexcept { return {TKind::PageMissing, 0, Page}; }
+  static TCachedWidth Missing(char16_t Char) noexcept { return {TKind::CharMissing, 0, Char}; }
 };
 
 // Widths of texts in one font that are plain sums of cached character advances. Latin up to
-// U+017F is cached from the start. Beyond it, characters are cached a page of 256 at a time,
-// when text first needs that page: those whose width never depends on their neighbours (the
-// letters of scripts that do not shape, such as Greek, Cyrillic or CJK, and symbols of the
-// font itself), in a font set up to measure exactly that way (no kerning, no shaping of simple
-// scripts). Shaping scripts, combining marks, controls and characters no font holds are
-// measured in full. Texts are measured as a cell shows them (see TCanvas). Immutable once
-// made, so any number of threads may share one.
+// U+017F is cached from the start. Beyond it, characters are cached as text first needs them,
+// each alone (looking one up in a fallback font costs as much as a short layout, and text uses
+// few of the characters of most pages of CJK): those whose width never depends on their
+// neighbours (the letters of scripts that do not shape, such as Greek, Cyrillic or CJK, and
+// symbols of the font itself), in a font set up to measure exactly that way (no kerning, no
+// shaping of simple scripts). Shaping scripts, combining marks, controls and characters no
+// font holds are measured in full. Texts are measured as a cell shows them (see TCanvas).
+// Immutable once made, so any number of threads may share one.
 class TAdvanceWidths {
  public:
   // The cached widths of Font, every unit counted.
   explicit TAdvanceWidths(const QFont& Font);
-  // The same widths less every unit equal to Unit.
-  TAdvanceWidths LeavingOut(char16_t Unit) const noexcept;
+  // The same widths less every unit equal to Unit. Throws std::bad_alloc.
+  TAdvanceWidths LeavingOut(char16_t Unit) const;
 
   // Width in pixels of Text less every unit equal to the one left out, or what keeps it from
   // being summed from the cache.
@@ -84,23 +85,27 @@ class TAdvanceWidths {
   // Characters below this are cached from the start.
   static constexpr char16_t CachedLimit = 0x180;
   static constexpr std::int32_t Uncached = -1;
+  static constexpr std::int32_t Unknown = -2;  // a character not yet loaded
   // ASCII advances are shifted past a count of uncached characters. An advance is below
   // MaxAdvance, so the sum of up to AsciiRunLimit of them fits in the bits above the count.
   static constexpr int UncachedBits = 20;
   static constexpr std::uint64_t UncachedMask = (std::uint64_t{1} << UncachedBits) - 1;
   static constexpr std::size_t AsciiRunLimit = UncachedMask;
-  using TPage = std::array<std::int32_t, 256>;  // in 1/64 pixel, or Uncached
+  using TPage = std::array<std::int32_t, 256>;  // in 1/64 pixel, Uncached or Unknown
 
   // Plain cached ASCII is summed in one loop; anything else takes the general path.
   std::optional<int> AsciiWidth(TTextView Text) const noexcept;
   TCachedWidth GeneralWidth(TTextView Text) const noexcept;
-  // Loads page Page of Font's advances; on the thread that owns the font.
-  void LoadPage(int Page, const QFont& Font);
-  // Takes Loaded as page Page of the advances.
-  void TakePage(int Page, std::shared_ptr<const TPage> Loaded) noexcept;
+  // Loads the advances of Chars (from CachedLimit on) in Font; on the thread that owns the
+  // font. Returns the pages it changed. Throws std::bad_alloc.
+  std::vector<int> LoadChars(const std::vector<char16_t>& Chars, const QFont& Font);
+  // Takes Loaded as page Page of the advances. Throws std::bad_alloc.
+  void TakePage(int Page, std::shared_ptr<const TPage> Loaded);
+  // Page Page of the terms from U+0800 on, made from the advances Loaded. Throws std::bad_alloc.
+  std::shared_ptr<const TUnitTerms::TPage> TermPage(int Page, const TPage& Loaded) const;
   // The term of a character of advance Advance (or Uncached).
   static std::uint64_t TermOf(std::int32_t Advance) noexcept {
-    return Advance == Uncached ? 1 : static_cast<std::uint64_t>(Advance) << UncachedBits;
+    return Advance < 0 ? 1 : static_cast<std::uint64_t>(Advance) << UncachedBits;
   }
   // Whole pixels of a sum in 1/64 pixel, rounded up and kept to the widest a cell shows.
   static int FromFixed(std::int64_t Width64) noexcept;
@@ -110,6 +115,8 @@ class TAdvanceWidths {
   std::array<std::int32_t, CachedLimit> Advances{};     // in 1/64 pixel, or Uncached
   TUnitTerms CharTerms;                                 // see Terms()
   std::array<std::shared_ptr<const TPage>, 256> Pages;  // of U+0000 to U+FFFF, once loaded
+  // The pages of CharTerms from U+0800 on, as they are loaded.
+  std::array<std::shared_ptr<const TUnitTerms::TPage>, 256> TermPages;
 };
 
 // Text measurement in one font. A width is the whole number of pixels the text needs when
@@ -138,14 +145,13 @@ class TCanvas {
   // The cached widths that TextWidthLeavingOut(Text, LeftOut) starts from (TextWidth's without
   // LeftOut), for measuring on other threads: a canvas itself is not thread-safe.
   TAdvanceWidths AdvanceWidths(std::optional<char16_t> LeftOut) const;
-  // Caches the pages of characters that later AdvanceWidths will hold; Pages as
-  // TCachedWidth::Page gives them.
-  void LoadPages(const std::vector<int>& Pages) const;
+  // Caches the advances of characters that later AdvanceWidths will hold, those that
+  // TCachedWidth::Char names. Throws std::bad_alloc.
+  void LoadChars(const std::vector<char16_t>& Chars) const;
 
  private:
   int Measure(TTextView Text, int LeftOut) const;
   const TAdvanceWidths& Widths(int LeftOut) const;
-  void LoadPage(int Page) const;
   const TAdvanceWidths& MakeWidths(int LeftOut) const;
   int MeasureFully(TTextView Text, int LeftOut) const;
 
@@ -199,9 +205,9 @@ inline int TCanvas::TextWidthLeavingOut(TTextView Text, char16_t LeftOut) const 
 
 inline int TCanvas::Measure(TTextView Text, int LeftOut) const {
   TCachedWidth Width = Widths(LeftOut).Width(Text);
-  // Each round loads a page, and a loaded page is never asked for again.
-  while (Width.Kind == TCachedWidth::TKind::PageMissing) {
-    LoadPage(Width.Page);
+  // Each round loads a character, and a loaded character is never asked for again.
+  while (Width.Kind == TCachedWidth::TKind::CharMissing) {
+    LoadChars({Width.Char});
     Width = Widths(LeftOut).Width(Text);
   }
   return Width.Kind == TCachedWidth::TKind::Width ? Width.Pixels : MeasureFully(Text, LeftOut);

@@ -18,11 +18,12 @@
 // the file. Each thread measures a share of the rows from cached advances alone, which any
 // thread may use, and measures only cells that could be wider than their column's widest so
 // far (see TColumn). Two kinds of cell stop it:
-// - a cell with a character of a page of advances not loaded yet. Loading needs the canvas,
-//   which belongs to the calling thread, so the thread ends its round at the start of its
-//   current chunk of rows, and names the pages it met there. The calling thread loads them all
-//   and starts another round where each thread stopped. A file meets few pages, and most of
-//   them in its first rows, so rounds are few and each redoes at most a chunk a thread.
+// - a cell with a character whose advance is not loaded yet. Loading needs the canvas, which
+//   belongs to the calling thread, so the thread ends its round at the start of its current
+//   chunk of rows, and names the characters it met there. The calling thread loads them all
+//   and starts another round where each thread stopped. A file meets few characters beyond
+//   Latin, and most of them in its first rows, so rounds are few and each redoes at most a
+//   chunk a thread.
 // - a cell that must be measured in full (a shaping script, a control character). Its row is
 //   left for the calling thread, which owns the canvas. Those are rare in most data; in a
 //   file of them the calling thread ends up measuring it all, as it would alone.
@@ -34,9 +35,9 @@ constexpr std::size_t RowsPerShare = 1 << 16;
 // From this many rows on, a grid of one share is measured as the shares are, passing over
 // cells that cannot be the widest: below it, measuring every cell costs less than setting up.
 constexpr int QuicklyFromRows = 1 << 12;
-// Rows measured between looks at whether a page was missing, which are measured again when
-// one was: the first chunks of a share are short, since most pages are met in a file's first
-// rows, and each is twice as long as the one before, up to the most.
+// Rows measured between looks at whether a character was missing, which are measured again
+// when one was: the first chunks of a share are short, since most characters are met in a
+// file's first rows, and each is twice as long as the one before, up to the most.
 constexpr int FirstRowsPerChunk = 1 << 10;
 constexpr int RowsPerChunk = 1 << 16;
 
@@ -141,7 +142,9 @@ struct TShare {
   // For each column, the greatest sum of a cell that cannot widen it (TCellSums::Limits).
   std::vector<std::uint64_t> Limits;
   std::vector<TRun> InFull;  // rows to measure in full, ascending
-  std::bitset<256> Missing;  // pages of advances met and not loaded
+  // Characters met whose advances are not loaded, and whether there are any.
+  std::bitset<0x10000> Missing;
+  bool MissesAny = false;
 };
 
 void Defer(std::vector<TRun>& Runs, int Row) {
@@ -165,8 +168,9 @@ void Take(TShare& Share, TColumn& Column, int Row, TCachedWidth Width,
         Column.PlainUnits = Widths.MostUnitsWithin(0x20, 0x7E, Column.Widest, LongestBound);
       }
       break;
-    case TCachedWidth::TKind::PageMissing:
-      Share.Missing.set(static_cast<std::size_t>(Width.Page));
+    case TCachedWidth::TKind::CharMissing:
+      Share.Missing.set(Width.Char);
+      Share.MissesAny = true;
       break;
     case TCachedWidth::TKind::MeasureInFull:
       Defer(Share.InFull, Row);
@@ -193,7 +197,8 @@ void TakeCell(TShare& Share, TColumn& Column, int Row, TTextView Cell,
   if (Slot && Width.Kind == TCachedWidth::TKind::Width) *Slot = Shape;
 }
 
-// Measures the share's rows chunk by chunk until they are done or a chunk met missing pages.
+// Measures the share's rows chunk by chunk until they are done or a chunk met missing
+// characters.
 void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Plain,
                     const TAdvanceWidths& LeavingOut, TShare& Share) {
   const TAdvanceWidths& Loaded = Store.LeftOut() ? LeavingOut : Plain;
@@ -239,7 +244,7 @@ void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Pla
                                Widths.Width(Text), Widths);
                         });
     }
-    if (Share.Missing.any()) {
+    if (Share.MissesAny) {
       Share.InFull.resize(Deferred);  // the chunk is measured again
       return;
     }
@@ -304,16 +309,16 @@ std::vector<int> WidestPerColumn(const TCellStore& Store, int Cols, int Rows,
     Parallel::ForEachShare(ShareCount, [&](std::size_t Share) {
       MeasureQuickly(Store, Cols, Plain, LeavingOut, Shares[Share]);
     });
-    std::bitset<256> Missing;
+    std::vector<char16_t> Chars;
     for (TShare& Share : Shares) {
-      Missing |= Share.Missing;
+      if (!Share.MissesAny) continue;
+      for (std::size_t Char = 0; Char < Share.Missing.size(); ++Char)
+        if (Share.Missing.test(Char)) Chars.push_back(static_cast<char16_t>(Char));
       Share.Missing.reset();
+      Share.MissesAny = false;
     }
-    if (Missing.none()) break;
-    std::vector<int> Pages;
-    for (std::size_t Page = 0; Page < Missing.size(); ++Page)
-      if (Missing.test(Page)) Pages.push_back(static_cast<int>(Page));
-    Canvas.LoadPages(Pages);
+    if (Chars.empty()) break;
+    Canvas.LoadChars(Chars);
   }
   for (const TShare& Share : Shares) {
     for (std::size_t Col = 0; Col < Widest.size(); ++Col)
