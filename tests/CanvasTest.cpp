@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QTextLayout>
+#include <bitset>
 #include <cmath>
 
 #include "tests/TestFiles.h"
@@ -155,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Faces, EveryCharacter,
                          testing::Values(u"Tahoma"_qs, u"DejaVu Math TeX Gyre"_qs));
 
 // Letters of scripts that do not shape, held by the font or by a fallback (CJK), and symbols
-// the font holds, are summed from cached advances once their page is loaded; shaping scripts,
+// the font holds, are summed from cached advances once loaded; shaping scripts,
 // combining marks and characters no font in the set holds are measured in full. (Which
 // characters a font holds differs between systems; these are held on both.)
 TEST(Canvas, SimpleScriptsAreSummedFromCachedAdvances) {
@@ -174,7 +175,7 @@ TEST(Canvas, SimpleScriptsAreSummedFromCachedAdvances) {
                {u"é"_qs, false}};
   for (const auto& Case : Cases) {
     const QByteArray Utf8 = Case.Text.toUtf8();
-    Canvas.TextWidth(Case.Text);  // loads the pages the text needs
+    Canvas.TextWidth(Case.Text);  // loads the characters the text needs
     const TAdvanceWidths Cached = Canvas.AdvanceWidths(std::nullopt);
     for (const TTextView View : {TTextView::Of(Case.Text), Utf8View(Utf8)}) {
       const TCachedWidth Width = Cached.Width(View);
@@ -185,6 +186,29 @@ TEST(Canvas, SimpleScriptsAreSummedFromCachedAdvances) {
       }
     }
   }
+}
+
+// A text with characters whose advances are not loaded names them all, in either form, so that
+// fitting loads them in one round rather than one a round.
+TEST(Canvas, NamesEveryCharacterNotLoaded) {
+  const TCanvas Canvas(GridFont());
+  const QString Text = u"a Ωμ é 中文 Ωx"_qs;
+  const QByteArray Utf8 = Text.toUtf8();
+  const auto Named = [](const TAdvanceWidths& Widths, TTextView View) {
+    std::bitset<0x10000> Missing;
+    Widths.NoteMissing(View, Missing);
+    std::u16string Chars;
+    for (std::size_t Char = 0; Char < Missing.size(); ++Char)
+      if (Missing.test(Char)) Chars += static_cast<char16_t>(Char);
+    return Chars;
+  };
+  for (const TTextView View : {TTextView::Of(Text), Utf8View(Utf8)}) {
+    const TAdvanceWidths Fresh = Canvas.AdvanceWidths(std::nullopt);
+    EXPECT_EQ(Fresh.Width(View).Kind, TCachedWidth::TKind::CharMissing);
+    EXPECT_EQ(Named(Fresh, View), u"Ωμ中文");
+  }
+  Canvas.LoadChars({u'Ω', u'μ', u'中', u'文'});
+  EXPECT_EQ(Named(Canvas.AdvanceWidths(std::nullopt), TTextView::Of(Text)), u"");
 }
 
 // A text is measured as a cell shows it: no wider than the widest column, whatever its length

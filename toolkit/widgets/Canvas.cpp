@@ -10,10 +10,10 @@ namespace {
 
 // Measuring text that is not plain Latin shapes it in full; the results are kept, up to a
 // bound, because data columns repeat their values.
-constexpr qsizetype MeasuredLimit = 1 << 16;
+constexpr std::size_t MeasuredLimit = 1 << 16;
 // Only texts up to this long are kept: values that repeat are short, and a bound on the key
 // is a bound on the memory.
-constexpr qsizetype MeasuredKeyLimit = 256;
+constexpr std::size_t MeasuredKeyLimit = 256;
 
 // Qt lays text out in 26.6 fixed point, which a long enough text overflows: longer texts are
 // measured in pieces, each cut after a space where one is near, so that no shaped cluster or
@@ -244,6 +244,32 @@ TCachedWidth TAdvanceWidths::GeneralWidth(TTextView Text) const noexcept {
   return TCachedWidth::Of(FromFixed(Width64));
 }
 
+void TAdvanceWidths::NoteMissing(TTextView Text, std::bitset<0x10000>& Missing) const noexcept {
+  const auto Note = [&](char32_t Char) {
+    if (Char < CachedLimit || Char > 0xFFFF) return;
+    const TPage* Page = Pages[Char >> 8].get();
+    if (!Page || (*Page)[Char & 0xFF] == Unknown) Missing.set(Char);
+  };
+  Text = Text.Prefix(TCanvas::ShownUnits);
+  if (Text.Form == TTextForm::Utf16) {
+    for (const char16_t Unit : Text.Utf16())
+      Note(Unit);
+    return;
+  }
+  // Valid UTF-8: a character's bits are its lead's low bits and six from each byte after.
+  char32_t Char = 0;
+  for (const char Byte : Text.Utf8()) {
+    const auto Value = static_cast<unsigned char>(Byte);
+    if ((Value & 0xC0) == 0x80) {
+      Char = (Char << 6) | (Value & 0x3Fu);
+      continue;
+    }
+    Note(Char);
+    Char = Value < 0x80 ? Value : Value < 0xE0 ? Value & 0x1Fu : Value & 0x0Fu;
+  }
+  Note(Char);
+}
+
 std::vector<int> TAdvanceWidths::LoadChars(const std::vector<char16_t>& Chars, const QFont& Font) {
   const QFontMetricsF Merged(Font), AloneMetrics(Alone(Font));
   std::vector<int> Changed;
@@ -329,17 +355,23 @@ const TAdvanceWidths& TCanvas::MakeWidths(int LeftOut) const {
 }
 
 int TCanvas::MeasureFully(TTextView Text, int LeftOut) const {
+  // Kept by the units as they are held, with the unit left out and their form, so that a value
+  // measured before is found again without building its text.
+  const bool Keep = Text.Units <= MeasuredKeyLimit;
+  if (Keep) {
+    const std::size_t Bytes = Text.Units * (Text.Form == TTextForm::Utf8 ? 1 : 2);
+    MeasuredKey.assign({static_cast<char>(Text.Form), static_cast<char>(LeftOut & 0xFF),
+                        static_cast<char>((LeftOut >> 8) & 0xFF)});
+    MeasuredKey.append(static_cast<const char*>(Text.Data), Bytes);
+    const auto Found = Measured.find(MeasuredKey);
+    if (Found != Measured.end()) return Found->second;
+  }
   QString String = Text.Prefix(ShownUnits).ToString();
   if (LeftOut >= 0) String.remove(QChar(static_cast<char16_t>(LeftOut)));
-  const bool Keep = String.size() <= MeasuredKeyLimit;
-  if (Keep) {
-    const auto Found = Measured.constFind(String);
-    if (Found != Measured.constEnd()) return *Found;
-  }
   const int Width = LayOutWidth(QFontMetricsF(CurrentFont), String);
   if (Keep) {
     if (Measured.size() >= MeasuredLimit) Measured.clear();
-    Measured.insert(String, Width);
+    Measured.emplace(MeasuredKey, Width);
   }
   return Width;
 }

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QFont>
-#include <QHash>
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "toolkit/text/TextBuffer.h"
@@ -76,6 +78,9 @@ class TAdvanceWidths {
   // another character or one measured in full.
   std::size_t MostUnitsWithin(char16_t Low, char16_t High, int Pixels,
                               std::size_t Enough) const noexcept;
+  // Sets in Missing every character of Text (as a cell shows it) whose advance is not loaded
+  // yet, as TCachedWidth::CharMissing names one.
+  void NoteMissing(TTextView Text, std::bitset<0x10000>& Missing) const noexcept;
   // Whether the ten ASCII digits all count alike, so that texts that differ only in which
   // digits they hold are as wide as each other.
   bool DigitsAlike() const noexcept { return DigitsAreAlike; }
@@ -158,7 +163,9 @@ class TCanvas {
   QFont CurrentFont;
   mutable std::optional<TAdvanceWidths> Plain;
   mutable std::optional<TAdvanceWidths> PlainLeavingOut;  // Plain less one unit
-  mutable QHash<QString, int> Measured;
+  // Widths measured in full, by TCanvas::MeasureFully's key, which is built in MeasuredKey.
+  mutable std::unordered_map<std::string, int> Measured;
+  mutable std::string MeasuredKey;
 };
 
 // Inline: fitting calls these for every cell of a column, millions of times. Most cells are

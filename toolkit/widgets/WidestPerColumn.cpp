@@ -158,8 +158,8 @@ void Defer(std::vector<TRun>& Runs, int Row) {
 // The most units of printable ASCII a cell is looked at for a bound: longer ones are measured.
 constexpr std::size_t LongestBound = 1 << 12;
 
-// Takes the width of a cell of Column measured in Row.
-void Take(TShare& Share, TColumn& Column, int Row, TCachedWidth Width,
+// Takes the width of Cell of Column measured in Row.
+void Take(TShare& Share, TColumn& Column, int Row, TTextView Cell, TCachedWidth Width,
           const TAdvanceWidths& Widths) {
   switch (Width.Kind) {
     case TCachedWidth::TKind::Width:
@@ -169,6 +169,9 @@ void Take(TShare& Share, TColumn& Column, int Row, TCachedWidth Width,
       }
       break;
     case TCachedWidth::TKind::CharMissing:
+      // Every character of the cell that is missing, not only the first: a round a character
+      // would measure a chunk again for each letter of a word.
+      Widths.NoteMissing(Cell, Share.Missing);
       Share.Missing.set(Width.Char);
       Share.MissesAny = true;
       break;
@@ -193,7 +196,7 @@ void TakeCell(TShare& Share, TColumn& Column, int Row, TTextView Cell,
   }
   if (Cell.Units <= Column.PlainUnits && IsPrintableAscii(Text, Cell.Units)) return;
   const TCachedWidth Width = Widths.Width(Cell);
-  Take(Share, Column, Row, Width, Widths);
+  Take(Share, Column, Row, Cell, Width, Widths);
   if (Slot && Width.Kind == TCachedWidth::TKind::Width) *Slot = Shape;
 }
 
@@ -220,7 +223,8 @@ void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Pla
       TColumn& Column = Share.Columns[Col];
       if (Sums && Cell.Units <= TCanvas::ShownUnits && TAdvanceWidths::IsPlainSum(Sums[Col])) {
         if (TAdvanceWidths::FixedOf(Sums[Col]) > std::int64_t{Column.Widest} * 64)
-          Take(Share, Column, Row, TCachedWidth::Of(TAdvanceWidths::WidthOf(Sums[Col])), Loaded);
+          Take(Share, Column, Row, Cell, TCachedWidth::Of(TAdvanceWidths::WidthOf(Sums[Col])),
+               Loaded);
       } else if (Cell.Form == TTextForm::Utf8) {
         TakeCell<char>(Share, Column, Row, Cell, Loaded);
       } else {
@@ -240,7 +244,7 @@ void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Pla
       Store.ForEachCell(Cols, Share.Next, ChunkEnd,
                         [&](int Col, int Row, TTextView Text, std::optional<char16_t> LeftOut) {
                           const TAdvanceWidths& Widths = LeftOut ? LeavingOut : Plain;
-                          Take(Share, Share.Columns[static_cast<std::size_t>(Col)], Row,
+                          Take(Share, Share.Columns[static_cast<std::size_t>(Col)], Row, Text,
                                Widths.Width(Text), Widths);
                         });
     }
@@ -259,21 +263,47 @@ void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Pla
 // the clock, which costs as much as measuring a short cell.
 constexpr std::size_t UnitsBetweenBreaths = 4096;
 
+// Measures in full the cells of the rows from FirstRow to before LastRow that Wanted(Row) asks
+// for.
+template <typename RowFilter>
 void MeasureFully(const TCellStore& Store, int Cols, int FirstRow, int LastRow,
-                  const TCanvas& Canvas, std::vector<int>& Widest) {
+                  const TCanvas& Canvas, std::vector<int>& Widest, RowFilter&& Wanted) {
   std::size_t Measured = 0;
-  Store.ForEachCell(
-      Cols, FirstRow, LastRow, [&](int Col, int, TTextView Text, std::optional<char16_t> LeftOut) {
-        int& Width = Widest[static_cast<std::size_t>(Col)];
-        Width = std::max(
-            Width, LeftOut ? Canvas.TextWidthLeavingOut(Text, *LeftOut) : Canvas.TextWidth(Text));
-        // On the thread that takes the window's messages, which it goes on taking.
-        Measured += Text.Units + 1;
-        if (Measured >= UnitsBetweenBreaths) {
-          Measured = 0;
-          Parallel::Breathe();
-        }
-      });
+  Store.ForEachCell(Cols, FirstRow, LastRow,
+                    [&](int Col, int Row, TTextView Text, std::optional<char16_t> LeftOut) {
+                      if (!Wanted(Row)) return;
+                      int& Width = Widest[static_cast<std::size_t>(Col)];
+                      Width = std::max(Width, LeftOut ? Canvas.TextWidthLeavingOut(Text, *LeftOut)
+                                                      : Canvas.TextWidth(Text));
+                      // On the thread that takes the window's messages, which it goes on taking.
+                      Measured += Text.Units + 1;
+                      if (Measured >= UnitsBetweenBreaths) {
+                        Measured = 0;
+                        Parallel::Breathe();
+                      }
+                    });
+}
+
+// Runs of rows closer than this are measured in one walk through the rows between them: finding
+// where a row's line starts reads up to a block of text, as much as splitting dozens of short
+// rows, and a file of cells that all need measuring in full defers nearly every row.
+constexpr int RowsWalkedThrough = 64;
+
+// Measures in full the rows of Runs, which are in order.
+void MeasureRuns(const TCellStore& Store, int Cols, const std::vector<TRun>& Runs,
+                 const TCanvas& Canvas, std::vector<int>& Widest) {
+  for (std::size_t First = 0; First < Runs.size();) {
+    std::size_t Last = First + 1;
+    while (Last < Runs.size() && Runs[Last].First - Runs[Last - 1].Last <= RowsWalkedThrough)
+      ++Last;
+    std::size_t Next = First;  // the first run that does not end before the row visited
+    MeasureFully(Store, Cols, Runs[First].First, Runs[Last - 1].Last, Canvas, Widest, [&](int Row) {
+      while (Runs[Next].Last <= Row)
+        ++Next;
+      return Row >= Runs[Next].First;
+    });
+    First = Last;
+  }
 }
 
 }  // namespace
@@ -288,7 +318,7 @@ std::vector<int> WidestPerColumn(const TCellStore& Store, int Cols, int Rows,
       std::max(Parallel::SharesFor(static_cast<std::size_t>(Rows), RowsPerShare),
                Parallel::SharesFor(Store.LoadedUnits(), Parallel::BytesPerShare));
   if ((ShareCount == 1 && Rows < QuicklyFromRows) || Cols == 0) {
-    MeasureFully(Store, Cols, 0, Rows, Canvas, Widest);
+    MeasureFully(Store, Cols, 0, Rows, Canvas, Widest, [](int) { return true; });
     return Widest;
   }
   BeginStageWork(TStage::Fit, static_cast<std::uint64_t>(Rows));
@@ -323,8 +353,7 @@ std::vector<int> WidestPerColumn(const TCellStore& Store, int Cols, int Rows,
   for (const TShare& Share : Shares) {
     for (std::size_t Col = 0; Col < Widest.size(); ++Col)
       Widest[Col] = std::max(Widest[Col], Share.Columns[Col].Widest);
-    for (const TRun& Run : Share.InFull)
-      MeasureFully(Store, Cols, Run.First, Run.Last, Canvas, Widest);
+    MeasureRuns(Store, Cols, Share.InFull, Canvas, Widest);
   }
   return Widest;
 }
