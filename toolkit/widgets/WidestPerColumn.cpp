@@ -287,8 +287,8 @@ void MeasureFully(const TCellStore& Store, int Cols, int FirstRow, int LastRow,
 // Runs of rows this close are measured in one walk through the rows between them: finding where
 // a row's line starts reads up to a block of text, as much as splitting a few rows, and a file
 // of cells that all need measuring in full defers nearly every row. Runs further apart are
-// found anew: where one row in ten is deferred (names in a script the font cannot sum), a walk
-// through the rest would split the whole file again on one thread.
+// found anew: where one row in ten is deferred, a walk through the rest would split the whole
+// file again on one thread.
 constexpr int RowsWalkedThrough = 4;
 
 // Measures in full the rows of Runs, which are in order.
