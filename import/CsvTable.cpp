@@ -208,11 +208,13 @@ bool CannotMatter(TTextView Stretch, TRowVisitor& Visit, std::size_t Columns,
 
 // What splitting stretches of lines needs, made once for a walk over many of them.
 struct TStretchWork {
-  TStretchWork(std::size_t Wanted, bool Summing)
-      : Starts(Wanted),
+  TStretchWork(std::size_t Wanted, TCellSums Asked)
+      : Summing(Asked),
+        Starts(Wanted),
         Ends(Wanted),
-        Sums(Summing ? Wanted : 0),
-        Running(Summing ? TTextLines::StretchUnits + 2 : 0) {}
+        Sums(Asked.Terms ? Wanted : 0),
+        Running(Asked.Terms ? TTextLines::StretchUnits + 2 : 0) {}
+  TCellSums Summing;  // as the visitor asks for them
   TStretchCells Judged;
   std::vector<std::size_t> Starts, Ends;  // of the row's cells, in the stretch
   std::vector<std::uint64_t> Sums;        // of the row's cells
@@ -230,7 +232,7 @@ std::size_t SplitStretch(const Unit* First, std::size_t Units, std::size_t Row, 
                          std::span<TTextView> Cells, TStretchWork& Work, TRowVisitor& Visit) {
   using TMarks = TStretchMarks<Unit>;
   const TTextForm Form = sizeof(Unit) == 1 ? TTextForm::Utf8 : TTextForm::Utf16;
-  const TCellSums Summing = Visit.Summing();
+  const TCellSums& Summing = Work.Summing;
   TMarks Marks(First, Units);
   // The marks in order, a bit at a time. The stretch ends at a break, and the walk stops
   // there, so a next mark is always found.
@@ -321,7 +323,7 @@ void TCsvTable::ForEachRow(std::size_t First, std::size_t Last, std::span<TTextV
                            TRowVisitor& Visit) const {
   const std::size_t Wanted = std::min(Cells.size(), Fields);
   if (Wanted == 0) return;
-  TStretchWork Work(Wanted, Visit.Summing().Terms != nullptr);
+  TStretchWork Work(Wanted, Visit.Summing());
   // Stretches of lines whose cells cannot matter to the visitor are passed over whole: files
   // of millions of empty or short lines cost no call a line then. A stretch that fails makes
   // the next ones be split unjudged, more of them each time it fails again, so that judging

@@ -146,7 +146,6 @@ std::int32_t FixedAdvance(const QFontMetricsF& Metrics, char32_t Char) {
 TAdvanceWidths::TAdvanceWidths(const QFont& Font) {
   static_assert(AsciiRunLimit * std::uint64_t{MaxAdvance} <= ~std::uint64_t{0} >> UncachedBits,
                 "a run's sum of advances runs into the count of uncached characters");
-  static_assert(UncachedFlags == UncachedMask);
   const QFontMetricsF Metrics(Font), AloneMetrics(Alone(Font));
   for (char16_t Unit = 0; Unit < CachedLimit; ++Unit)
     Advances[Unit] = MayCache(Unit, AloneMetrics) ? FixedAdvance(Metrics, Unit) : Uncached;
@@ -163,12 +162,10 @@ TAdvanceWidths::TAdvanceWidths(const QFont& Font) {
 TAdvanceWidths TAdvanceWidths::LeavingOut(char16_t Unit) const {
   TAdvanceWidths Result = *this;
   Result.LeftOut = Unit;
-  if (Unit < TUnitTerms::Beyond) {
+  if (Unit < TUnitTerms::Beyond)
     Result.CharTerms.Of[Unit] = 0;
-  } else if (const TPage* Page = Pages[Unit >> 8].get(); Page && Unit >> 8 >= 8) {
-    Result.TermPages[Unit >> 8] = Result.TermPage(Unit >> 8, *Page);
-    Result.CharTerms.Pages[Unit >> 8] = Result.TermPages[Unit >> 8].get();
-  }
+  else if (Pages[Unit >> 8])
+    Result.TakePage(Unit >> 8, Pages[Unit >> 8]);  // its terms again, less the unit
   if (Unit >= u'0' && Unit <= u'9') Result.DigitsAreAlike = false;
   return Result;
 }

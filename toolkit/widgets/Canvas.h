@@ -56,6 +56,11 @@ class TAdvanceWidths {
   // for the one left out, and a count of one for every other (for each unit of one beyond
   // U+07FF).
   const TUnitTerms& Terms() const noexcept { return CharTerms; }
+  // Advances are shifted past a count of uncached characters, which UncachedMask keeps. An
+  // advance is below MaxAdvance, so the sum of up to AsciiRunLimit of them fits in the bits
+  // above the count.
+  static constexpr int UncachedBits = 20;
+  static constexpr std::uint64_t UncachedMask = (std::uint64_t{1} << UncachedBits) - 1;
   // Of a sum of Terms() over a text's units: whether it sums cached ASCII advances alone
   // (otherwise Width measures the text), its width in 1/64 pixel, and its width in pixels as
   // Width gives it; for texts of at most TCanvas::ShownUnits units.
@@ -64,9 +69,7 @@ class TAdvanceWidths {
     return static_cast<std::int64_t>(Sum >> UncachedBits);
   }
   static int WidthOf(std::uint64_t Sum) noexcept { return FromFixed(FixedOf(Sum)); }
-  // The bits of a sum that count characters it cannot sum (IsPlainSum), and the greatest plain
-  // sum whose width is at most Pixels (0 or more).
-  static constexpr std::uint64_t UncachedFlags = (std::uint64_t{1} << 20) - 1;
+  // The greatest plain sum whose width is at most Pixels (0 or more).
   static std::uint64_t PlainSumWithin(int Pixels) noexcept {
     return (static_cast<std::uint64_t>(Pixels) * 64) << UncachedBits;
   }
@@ -91,10 +94,6 @@ class TAdvanceWidths {
   static constexpr char16_t CachedLimit = 0x180;
   static constexpr std::int32_t Uncached = -1;
   static constexpr std::int32_t Unknown = -2;  // a character not yet loaded
-  // ASCII advances are shifted past a count of uncached characters. An advance is below
-  // MaxAdvance, so the sum of up to AsciiRunLimit of them fits in the bits above the count.
-  static constexpr int UncachedBits = 20;
-  static constexpr std::uint64_t UncachedMask = (std::uint64_t{1} << UncachedBits) - 1;
   static constexpr std::size_t AsciiRunLimit = UncachedMask;
   using TPage = std::array<std::int32_t, 256>;  // in 1/64 pixel, Uncached or Unknown
 
@@ -108,7 +107,7 @@ class TAdvanceWidths {
   void TakePage(int Page, std::shared_ptr<const TPage> Loaded);
   // Page Page of the terms from U+0800 on, made from the advances Loaded. Throws std::bad_alloc.
   std::shared_ptr<const TUnitTerms::TPage> TermPage(int Page, const TPage& Loaded) const;
-  // The term of a character of advance Advance (or Uncached).
+  // The term of a character of advance Advance (or Uncached, or Unknown).
   static std::uint64_t TermOf(std::int32_t Advance) noexcept {
     return Advance < 0 ? 1 : static_cast<std::uint64_t>(Advance) << UncachedBits;
   }

@@ -233,7 +233,7 @@ void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Pla
       Share.Limits[Col] = TAdvanceWidths::PlainSumWithin(Column.Widest);
     }
   };
-  const TCellSums Summing{&Loaded.Terms(), TAdvanceWidths::UncachedFlags, Share.Limits.data()};
+  const TCellSums Summing{&Loaded.Terms(), TAdvanceWidths::UncachedMask, Share.Limits.data()};
   while (Share.Next < Share.End) {
     const int ChunkEnd =
         Share.End - Share.Next > Share.ChunkRows ? Share.Next + Share.ChunkRows : Share.End;
