@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/TestFiles.h"
 #include "tests/support/ReportCapture.h"
 #include "toolkit/text/Parallel.h"
 #include "toolkit/text/Stages.h"
@@ -200,6 +201,9 @@ TEST_F(LongPress, ShowsEachStageFromNothingToTheEnd) {
 class CloseDuring : public LongPress, public testing::WithParamInterface<TStage> {};
 
 TEST_P(CloseDuring, StopsThePressAndClosesTheWindow) {
+  // UTF-8 is split into lines as it is read; text that is decoded first, as UTF-16 is, is split
+  // in a stage of its own.
+  if (GetParam() == TStage::Split) WriteData(Utf16Bytes(QString::fromLatin1(LargeFile()), false));
   // Shares enough that fitting runs in shares on any machine.
   const Parallel::TFixedShares Shares(4);
   TSlowPress Slow;

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <cstring>
+#include <random>
+#include <string>
 
 #include "tests/SystemTexts.h"
 #include "tests/TestFiles.h"
 #include "toolkit/text/Errors.h"
 #include "toolkit/text/Parallel.h"
 #include "toolkit/text/StringList.h"
+#include "toolkit/text/TextDecoding.h"
+#include "toolkit/text/TextLines.h"
 
 namespace {
 
@@ -106,6 +111,98 @@ INSTANTIATE_TEST_SUITE_P(
         TLinesCase{
             "Utf16BreakForms", Utf16Bytes("a\r\nb\rc\n\rd", true), {"a", "b", "c", "", "d"}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Random text of many blocks: runs of letters and commas, characters of two to four bytes and
+// every form of break, with breaks and characters put across the edges of the file's blocks and
+// of those of the text after a mark, three bytes further on; a CR LF pair across every 16th
+// edge, where a piece of the read may end.
+std::string BlocksOfText(std::size_t Blocks, unsigned Seed) {
+  std::mt19937 Random(Seed);
+  static const std::string Pieces[] = {
+      "\n", "\r", "\r\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", ","};
+  std::string Text;
+  while (Text.size() < Blocks * TTextLines::BlockUnits) {
+    const std::size_t ToEdge = TTextLines::BlockUnits - Text.size() % TTextLines::BlockUnits;
+    if (ToEdge <= 8 && (Text.size() / TTextLines::BlockUnits + 1) % 16 == 0) {
+      Text.append(ToEdge - 1, 'x');
+      Text += "\r\n";
+      continue;
+    }
+    if (ToEdge <= 8) {
+      const std::string& Piece = Pieces[Random() % 6];
+      const std::size_t Before = 1 + Random() % Piece.size();  // of its bytes, before the edge
+      const std::size_t Edge = ToEdge + (Random() % 2) * 3;
+      if (Edge >= Before) {
+        Text.append(Edge - Before, 'x');
+        Text += Piece;
+        continue;
+      }
+    }
+    Text.append(Random() % 12, static_cast<char>('a' + Random() % 26));
+    Text += Pieces[Random() % 7];
+  }
+  return Text;
+}
+
+// Each line's units, each followed by a bar.
+std::string Joined(std::size_t Count, const auto& LineAt) {
+  std::string All;
+  for (std::size_t Index = 0; Index < Count; ++Index) {
+    const TTextView Line = LineAt(Index);
+    All.append(static_cast<const char*>(Line.Data),
+               Line.Units * (Line.Form == TTextForm::Utf8 ? 1 : 2));
+    All += '|';
+  }
+  return All;
+}
+
+// Large files are checked and split into lines as they are read, a block at a time on each
+// share's thread, and what lies across the cuts between shares after the read. The lines must
+// be those of the whole text decoded and split afterwards, in any number of shares, after a
+// mark, and where a byte that is not UTF-8 or a NUL sends the text down the paths that decode
+// or split it anew.
+TEST(StringList, LinesFoundAsTheFileIsReadAreThoseOfTheWholeText) {
+  const struct {
+    const char* Name;
+    std::string Mark, Inserted;  // Inserted a third of the way in
+    bool CutAtTheMiddle;         // a character cut short where two shares meet
+  } Shapes[] = {{"plain", "", "", false},
+                {"after a mark", "\xEF\xBB\xBF", "", false},
+                {"a byte that is not UTF-8", "", "\xFF", false},
+                {"a character cut short", "", "\xE2\x82", false},
+                {"a character cut short where shares meet", "", "", true},
+                {"a NUL", "\xEF\xBB\xBF", std::string(1, '\0'), false}};
+  TScratchDir Dir;
+  for (unsigned Seed = 1; Seed <= 4; ++Seed) {
+    for (const auto& Shape : Shapes) {
+      std::string Bytes = Shape.Mark + BlocksOfText(80, Seed);
+      Bytes.insert(Bytes.size() / 3 + Seed * 1000, Shape.Inserted);
+      if (Shape.CutAtTheMiddle) {
+        const std::size_t Middle = Parallel::ShareStart(Bytes.size(), 2, 1);
+        Bytes[Middle - 1] = '\xC3';
+        Bytes[Middle] = 'x';
+      }
+      TFileBytes File;
+      File.Block = TLargeBlock(Bytes.size() + DecodeSlack);
+      File.Size = Bytes.size();
+      std::memcpy(File.Block.Get(), Bytes.data(), Bytes.size());
+      std::memset(static_cast<char*>(File.Block.Get()) + Bytes.size(), 0, DecodeSlack);
+      const TTextLines Whole(DecodeFileText(std::move(File)));
+      const std::string Expected =
+          Joined(Whole.Count(), [&](std::size_t Index) { return Whole.Line(Index); });
+      const QString Path = Dir.Write("blocks.txt", Bytes);
+      for (const std::size_t Shares : {1, 2, 3, 5, 7}) {
+        const Parallel::TFixedShares Fixed(Shares);
+        TStringList List;
+        List.LoadFromFile(Path);
+        EXPECT_EQ(Joined(static_cast<std::size_t>(List.Count()),
+                         [&](std::size_t Index) { return List.Line(static_cast<int>(Index)); }),
+                  Expected)
+            << Shape.Name << ", seed " << Seed << ", " << Shares << " shares";
+      }
+    }
+  }
+}
 
 TEST(StringList, IndexOutsideTheLinesRaisesTheListError) {
   TScratchDir Dir;

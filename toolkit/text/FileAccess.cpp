@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "toolkit/text/Errors.h"
@@ -38,30 +39,40 @@ const QString NotRegularFile = QStringLiteral("Not a regular file");
 // such (Grew), so that the caller can read it again into a block of its new size rather than
 // hold two copies at once.
 //
-// Shares are read a chunk at a time, so that the read shows how far it has come (the stage's
-// work) and ends within a chunk when its passes are stopped (Parallel::Stopping).
+// Shares are read a piece at a time, small enough that the observer finds each piece still in
+// the processor's cache, and end within a piece when their passes are stopped
+// (Parallel::Stopping); the read shows how far it has come (the stage's work) a few megabytes
+// at a time.
 template <typename ReadAtFn>
-TFileBytes ReadAll(std::size_t ExpectedSize, std::size_t Slack, bool Growing, ReadAtFn ReadAt) {
-  constexpr std::size_t Chunk = std::size_t{4} << 20;
+TFileBytes ReadAll(std::size_t ExpectedSize, std::size_t Slack, bool Growing,
+                   TReadObserver* Observer, ReadAtFn ReadAt) {
+  constexpr std::size_t Piece = std::size_t{256} << 10;
+  constexpr std::size_t Told = std::size_t{4} << 20;
   TFileBytes Result;
   std::size_t Capacity = ExpectedSize;
   Result.Block = TLargeBlock(Capacity + Slack);
   BeginStageWork(TStage::Read, ExpectedSize);
 
   const std::size_t Shares = Parallel::SharesFor(ExpectedSize, Parallel::BytesPerShare);
+  if (Observer) Observer->Begin(static_cast<const char*>(Result.Block.Get()), ExpectedSize, Shares);
   std::vector<std::size_t> Filled(Shares, 0);
   Parallel::ForEachShare(Shares, [&](std::size_t Share) {
     const std::size_t Start = Parallel::ShareStart(ExpectedSize, Shares, Share);
     const std::size_t End = Parallel::ShareStart(ExpectedSize, Shares, Share + 1);
     char* const Base = static_cast<char*>(Result.Block.Get());
     std::size_t& Got = Filled[Share];
+    std::size_t Untold = 0;
     while (Start + Got < End && !Parallel::Stopping()) {
       const std::size_t Now =
-          ReadAt(Base + Start + Got, std::min(End - Start - Got, Chunk), Start + Got);
+          ReadAt(Base + Start + Got, std::min(End - Start - Got, Piece), Start + Got);
       if (Now == 0) break;
+      if (Observer) Observer->Arrived(Share, Start + Got, Start + Got + Now);
       Got += Now;
-      AddStageWork(Now);
+      Untold += Now;
+      if (Untold >= Told) AddStageWork(std::exchange(Untold, 0));
     }
+    // A stopped read's result is thrown away: only one that ran to its end tells the rest.
+    if (Untold > 0 && !Parallel::Stopping()) AddStageWork(Untold);
   });
   for (std::size_t Share = 0; Share < Shares; ++Share) {
     Result.Size += Filled[Share];
@@ -150,7 +161,7 @@ void TouchForWriting(char* Buffer, std::size_t Count) noexcept {
 
 }  // namespace
 
-TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
+TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack, TReadObserver* Observer) {
   // Read sharing only: the open fails while another program holds the file open for writing.
   const HANDLE File = CreateFileW(SystemPath(FileName).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -161,7 +172,7 @@ TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
   if (!GetFileSizeEx(File, &Size)) throw EFileOpenError(FileName, SystemMessage(GetLastError()));
   // No other program can write the file while it is open here: what lies past its size was
   // there before.
-  return ReadAll(static_cast<std::size_t>(Size.QuadPart), Slack, true,
+  return ReadAll(static_cast<std::size_t>(Size.QuadPart), Slack, true, Observer,
                  [&](char* Buffer, std::size_t Count, std::size_t Offset) -> std::size_t {
                    // An offset on a handle opened for ordinary reads makes the read positional,
                    // so that readers of different shares do not move each other's place.
@@ -240,7 +251,7 @@ int OpenRegularFile(const QString& FileName, const QByteArray& Path) {
 
 }  // namespace
 
-TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
+TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack, TReadObserver* Observer) {
   const TDescriptorCloser Closer{OpenRegularFile(FileName, PathToSystem(FileName))};
   const int Descriptor = Closer.Descriptor;
 
@@ -259,7 +270,7 @@ TFileBytes ReadWholeFile(const QString& FileName, std::size_t Slack) {
     // size, as some system files do, are read to their end.
     const auto Size = static_cast<std::size_t>(Before.st_size);
     TFileBytes Bytes = ReadAll(
-        Size, Slack, Size == 0,
+        Size, Slack, Size == 0, Observer,
         [&](char* Buffer, std::size_t Count, std::size_t Offset) -> std::size_t {
           if (Size > 0 && Offset > Size) return 0;
           for (;;) {

@@ -2,14 +2,21 @@
 
 #include "toolkit/text/Errors.h"
 #include "toolkit/text/FileAccess.h"
+#include "toolkit/text/ReadScan.h"
 #include "toolkit/text/Stages.h"
 #include "toolkit/text/TextDecoding.h"
 
 void TStringList::LoadFromFile(const QString& FileName) {
   const TStageScope Stage(TStage::Read);
-  TTextBuffer Decoded = DecodeFileText(ReadWholeFile(FileName, DecodeSlack));
+  TReadScan Scan;
+  TFileBytes Bytes = ReadWholeFile(FileName, DecodeSlack, &Scan);
+  const bool WellFormed = Scan.WellFormed(Bytes);
+  TTextBuffer Decoded = DecodeFileText(std::move(Bytes), WellFormed);
+  std::vector<std::uint64_t> BreaksBefore;
+  if (WellFormed) BreaksBefore = Scan.BreaksBefore(Decoded);
   const TStageScope Splitting(TStage::Split);
-  Text = TTextLines(std::move(Decoded));
+  Text = BreaksBefore.empty() ? TTextLines(std::move(Decoded))
+                              : TTextLines(std::move(Decoded), std::move(BreaksBefore));
 }
 
 TTextView TStringList::Line(int Index) const {

@@ -38,10 +38,11 @@ std::size_t InvalidBytesOneByOne(const unsigned char* Bytes, std::size_t Size,
   return Invalid;
 }
 
-// Whether the bytes are all well-formed UTF-8: sixteen at a time with SSE2, each byte's part
-// told from its value and those of the three before it; one at a time without. Reads nothing
-// past the bytes, which may be written there on another thread.
-bool IsWellFormed(const unsigned char* Bytes, std::size_t Size) noexcept {
+}  // namespace
+
+// Sixteen bytes at a time with SSE2, each byte's part told from its value and those of the
+// three before it; one at a time without.
+bool IsWellFormedUtf8(const unsigned char* Bytes, std::size_t Size) noexcept {
 #if defined(ZELK_SSE2)
   // Bit I of each mask stands for byte I of the block. Expected holds the continuation bytes
   // that lead bytes of the block before still ask for; the After masks, the bytes that follow
@@ -101,6 +102,8 @@ bool IsWellFormed(const unsigned char* Bytes, std::size_t Size) noexcept {
 #endif
 }
 
+namespace {
+
 // Bytes are checked a stretch of this many at a time at SIMD speed, and only a stretch that is
 // not well-formed is looked at again one byte at a time.
 constexpr std::size_t CheckedStretch = std::size_t{16} << 10;
@@ -114,7 +117,7 @@ void ForEachStretch(const unsigned char* Bytes, std::size_t Size, Visitor&& Visi
     std::size_t End = std::min(Size, Start + CheckedStretch);
     while (End < Size && (Bytes[End] & 0xC0) == 0x80)
       ++End;
-    if (!Visit(Start, End, IsWellFormed(Bytes + Start, End - Start))) return;
+    if (!Visit(Start, End, IsWellFormedUtf8(Bytes + Start, End - Start))) return;
     Start = End;
   }
 }
@@ -231,9 +234,10 @@ class TUtf8Shares {
 
 // UTF-8 text at Offset of the file's block: the block itself when it is well-formed, else the
 // text repaired (after a mark, or on a system whose 8-bit text is UTF-8) or read in CodePage.
-TTextBuffer Utf8Text(TFileBytes File, std::size_t Offset, unsigned CodePage) {
+TTextBuffer Utf8Text(TFileBytes File, std::size_t Offset, unsigned CodePage, bool WellFormed) {
   const auto* Bytes = static_cast<const unsigned char*>(File.Block.Get()) + Offset;
   const std::size_t Size = File.Size - Offset;
+  if (WellFormed) return {std::move(File.Block), Offset, Size, TTextForm::Utf8};
   TUtf8Shares Shares(Bytes, Size);
   const bool Repair = CodePage == Utf8CodePage;
   // Text in a code page is told from UTF-8 by its first invalid byte; repairing needs them all.
@@ -261,12 +265,12 @@ TTextBuffer Utf16Text(TFileBytes File, bool BigEndian) {
 
 }  // namespace
 
-TTextBuffer DecodeFileText(TFileBytes File) {
+TTextBuffer DecodeFileText(TFileBytes File, bool WellFormedUtf8) {
   const auto* Bytes = static_cast<const unsigned char*>(File.Block.Get());
   const std::size_t Size = File.Size;
   if (Size >= 3 && Bytes[0] == 0xEF && Bytes[1] == 0xBB && Bytes[2] == 0xBF)
-    return Utf8Text(std::move(File), 3, Utf8CodePage);
+    return Utf8Text(std::move(File), 3, Utf8CodePage, WellFormedUtf8);
   if (Size >= 2 && Bytes[0] == 0xFF && Bytes[1] == 0xFE) return Utf16Text(std::move(File), false);
   if (Size >= 2 && Bytes[0] == 0xFE && Bytes[1] == 0xFF) return Utf16Text(std::move(File), true);
-  return Utf8Text(std::move(File), 0, AnsiCodePage());
+  return Utf8Text(std::move(File), 0, AnsiCodePage(), WellFormedUtf8);
 }

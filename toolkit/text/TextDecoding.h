@@ -36,6 +36,10 @@ inline std::size_t Utf8CharacterAt(const unsigned char* Bytes, std::size_t Left)
   return Length;
 }
 
+// Whether Size bytes are all well-formed UTF-8, each character whole (the rules of
+// Utf8CharacterAt). Reads nothing past them, which may be being written on another thread.
+bool IsWellFormedUtf8(const unsigned char* Bytes, std::size_t Size) noexcept;
+
 // Decodes a whole file's bytes by their byte-order mark: EF BB BF as UTF-8, FF FE as UTF-16 LE,
 // FE FF as UTF-16 BE (tried in that order; the mark is dropped). Without a mark the bytes are
 // UTF-8 when all of them are valid UTF-8, and otherwise in the system's ANSI code page (see
@@ -43,5 +47,7 @@ inline std::size_t Utf8CharacterAt(const unsigned char* Bytes, std::size_t Left)
 // (or without one on a system whose code page is UTF-8), and an odd last byte of UTF-16, become
 // U+FFFD; lone UTF-16 surrogates are kept. Reuses the file's block where it can; text that is
 // repaired or decoded from a code page is written once into a block of its own, so that at most
-// the file and its text are held at once. Throws std::bad_alloc.
-TTextBuffer DecodeFileText(TFileBytes File);
+// the file and its text are held at once. WellFormedUtf8 says the bytes are known to be all
+// well-formed UTF-8 (checked as they were read, TReadScan), which spares checking them again;
+// such bytes never start with a UTF-16 mark. Throws std::bad_alloc.
+TTextBuffer DecodeFileText(TFileBytes File, bool WellFormedUtf8 = false);

@@ -157,6 +157,23 @@ TTextLines::TTextLines(TTextBuffer Decoded) : Text(std::move(Decoded)) {
   if (Lines > MaxLines) throw ELineLimitError(static_cast<qsizetype>(MaxLines));
 }
 
+TTextLines::TTextLines(TTextBuffer Decoded, std::vector<std::uint64_t> Counted)
+    : Text(std::move(Decoded)), BreaksBefore(std::move(Counted)) {
+  const std::size_t Units = Text.Units();
+  BeginStageWork(TStage::Split, Units);
+  const char* const Begin = Text.Utf8();
+  Lines = BreaksBefore.back() + (Units > 0 && Begin[Units - 1] != '\n' && Begin[Units - 1] != '\r');
+  AddStageWork(Units);
+  if (Lines > MaxLines) throw ELineLimitError(static_cast<qsizetype>(MaxLines));
+}
+
+std::optional<std::uint64_t> TTextLines::Utf8BreaksIn(const char* First, const char* Last,
+                                                      const char* End) noexcept {
+  const TBreakCount Count = CountBreaks(First, Last, End);
+  if (Count.Nul != NoNul) return std::nullopt;
+  return Count.Breaks;
+}
+
 // Large texts are counted in shares on several threads, each a run of whole blocks, and each
 // writes its blocks' entries in place; the entries are then shifted by the breaks of the
 // shares before them. The text ends at its first NUL, so a share that meets one ends the text

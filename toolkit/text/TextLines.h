@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "toolkit/text/TextBuffer.h"
@@ -24,6 +25,10 @@ class TTextLines {
   TTextLines() = default;
   // Splits Text. Throws ELineLimitError past MaxLines lines, and std::bad_alloc.
   explicit TTextLines(TTextBuffer Text);
+  // Takes Text as split already: UTF-8 text that holds no NUL, and the breaks before each of its
+  // blocks, counted as its bytes were read (TReadScan), as Split would have counted them: entry
+  // B for the units before block B, a last entry for all. Throws ELineLimitError.
+  TTextLines(TTextBuffer Text, std::vector<std::uint64_t> BreaksBefore);
 
   std::size_t Count() const noexcept { return Lines; }
   // The units of the text, which walking every line reads.
@@ -47,6 +52,12 @@ class TTextLines {
                       Visitor&& Visit) const;
   // The lines of a stretch of whole lines: its breaks, a CR LF pair counted once.
   static std::size_t BreaksIn(TTextView Stretch) noexcept;
+  // The breaks that end in [First, Last) of UTF-8 text that ends at End, as a split counts them
+  // (reading the byte at Last, where a CR's pair would be, when that is before End, and up to
+  // ReadAhead bytes past Last when Last - First is not a whole number of 16), or none when a
+  // NUL is among them.
+  static std::optional<std::uint64_t> Utf8BreaksIn(const char* First, const char* Last,
+                                                   const char* End) noexcept;
 
   static constexpr std::size_t BlockUnits = 4096;
   static constexpr std::size_t StretchUnits = 4096;

@@ -1,0 +1,184 @@
+#include "toolkit/text/ReadScan.h"
+
+#include <algorithm>
+
+#include "toolkit/text/Parallel.h"
+#include "toolkit/text/TextDecoding.h"
+#include "toolkit/text/TextLines.h"
+#include "toolkit/text/UnitScan.h"
+
+namespace {
+
+constexpr std::size_t BlockBytes = TTextLines::BlockUnits;
+
+bool IsContinuation(char Byte) noexcept {
+  return (static_cast<unsigned char>(Byte) & 0xC0u) == 0x80u;
+}
+
+bool IsWellFormed(const char* First, std::size_t Size) noexcept {
+  return IsWellFormedUtf8(reinterpret_cast<const unsigned char*>(First), Size);
+}
+
+// What one pass over a block tells: its line feeds, and whether it holds a byte from 0x80 on,
+// and a CR or a NUL, after which its breaks are counted again with the rules for them.
+struct TBlockSurvey {
+  std::uint64_t LineFeeds = 0;
+  bool NotAscii = false;
+  bool CrOrNul = false;
+};
+
+TBlockSurvey Survey(const char* First) noexcept {
+  TBlockSurvey Seen;
+#if defined(ZELK_SSE2)
+  const __m128i Lf = _mm_set1_epi8('\n'), Cr = _mm_set1_epi8('\r'), Zero = _mm_setzero_si128();
+  __m128i Any = Zero, Other = Zero;
+  // Each line feed adds one to its byte lane; the lanes are summed every half block, before
+  // they could overflow.
+  constexpr std::size_t Half = BlockBytes / 2;
+  for (std::size_t From = 0; From < BlockBytes; From += Half) {
+    __m128i Lanes = Zero;
+    for (std::size_t At = From; At < From + Half; At += 16) {
+      const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(First + At));
+      Any = _mm_or_si128(Any, Bytes);
+      Lanes = _mm_sub_epi8(Lanes, _mm_cmpeq_epi8(Bytes, Lf));
+      Other =
+          _mm_or_si128(Other, _mm_or_si128(_mm_cmpeq_epi8(Bytes, Cr), _mm_cmpeq_epi8(Bytes, Zero)));
+    }
+    const __m128i Sums = _mm_sad_epu8(Lanes, Zero);
+    Seen.LineFeeds += static_cast<std::uint64_t>(_mm_cvtsi128_si32(Sums)) +
+                      static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(Sums, 8)));
+  }
+  Seen.NotAscii = _mm_movemask_epi8(Any) != 0;
+  Seen.CrOrNul = _mm_movemask_epi8(Other) != 0;
+#else
+  for (std::size_t At = 0; At < BlockBytes; ++At) {
+    const auto Byte = static_cast<unsigned char>(First[At]);
+    Seen.LineFeeds += Byte == '\n';
+    Seen.NotAscii |= Byte >= 0x80;
+    Seen.CrOrNul |= Byte == '\r' || Byte == 0;
+  }
+#endif
+  return Seen;
+}
+
+}  // namespace
+
+void TReadScan::Begin(const char* Bytes, std::size_t ByteCount, std::size_t ShareCount) {
+  Block = Bytes;
+  Size = ByteCount;
+  Invalid = false;
+  Nul = false;
+  Shares.assign(ShareCount, {});
+  Counts.assign((Size + BlockBytes - 1) / BlockBytes + 1, 0);
+  for (std::size_t Index = 0; Index < ShareCount; ++Index) {
+    TShare& Share = Shares[Index];
+    Share.Start = Share.Arrived = Parallel::ShareStart(Size, ShareCount, Index);
+    Share.End = Parallel::ShareStart(Size, ShareCount, Index + 1);
+    Share.FirstBlock = Share.NextBlock = (Share.Start + BlockBytes - 1) / BlockBytes;
+  }
+}
+
+void TReadScan::Arrived(std::size_t Index, std::size_t, std::size_t To) noexcept {
+  TShare& Share = Shares[Index];
+  Share.Arrived = To;
+  while (!Invalid.load(std::memory_order_relaxed) && (Share.NextBlock + 1) * BlockBytes < To) {
+    if (!Take(Share, Share.NextBlock)) {
+      Invalid.store(true, std::memory_order_relaxed);
+      return;
+    }
+    ++Share.NextBlock;
+  }
+}
+
+bool TReadScan::Take(TShare& Share, std::size_t Index) noexcept {
+  const std::size_t Start = Index * BlockBytes, End = Start + BlockBytes;
+  const char* const First = Block + Start;
+  const TBlockSurvey Seen = Survey(First);
+  if (!Nul.load(std::memory_order_relaxed)) {
+    const auto Breaks =
+        Seen.CrOrNul ? TTextLines::Utf8BreaksIn(First, Block + End, Block + Size) : Seen.LineFeeds;
+    if (Breaks)
+      Counts[Index + 1] = *Breaks;
+    else
+      Nul.store(true, std::memory_order_relaxed);
+  }
+  if (Index == Share.FirstBlock) {
+    // A share may start within a character: its check starts where the next one does, at most
+    // three bytes on, since a fourth continuation byte in a row is never UTF-8 (and the check
+    // fails on it).
+    std::size_t At = Start;
+    while (At < Start + 3 && IsContinuation(Block[At]))
+      ++At;
+    Share.CheckedFrom = Share.Checked = At;
+  }
+  if (!Seen.NotAscii && Share.Checked == Start) {
+    Share.Checked = End;
+    return true;
+  }
+  // The piece ends where the last character that starts in the block starts, as it may end in
+  // the next block.
+  std::size_t Cut = End;
+  while (Cut > Share.Checked && End - Cut < 3 && IsContinuation(Block[Cut]))
+    --Cut;
+  if (!IsWellFormed(Block + Share.Checked, Cut - Share.Checked)) return false;
+  Share.Checked = Cut;
+  return true;
+}
+
+bool TReadScan::WellFormed(const TFileBytes& Bytes) noexcept {
+  if (Block == nullptr || Bytes.Block.Get() != Block || Bytes.Size != Size || Bytes.Grew || Invalid)
+    return false;
+  for (const TShare& Share : Shares)
+    if (Share.Arrived != Share.End) return false;
+
+  // Across the cuts: from where the check of one share stopped to where the next one's began.
+  std::size_t From = 0;
+  for (const TShare& Share : Shares) {
+    if (Share.NextBlock == Share.FirstBlock) continue;  // it took no block
+    if (!IsWellFormed(Block + From, Share.CheckedFrom - From)) return false;
+    From = Share.Checked;
+  }
+  if (!IsWellFormed(Block + From, Size - From)) return false;
+
+  // The blocks that lie across the cuts, and the last one, which ends the text.
+  const auto CountBlocks = [&](std::size_t First, std::size_t Last) {
+    for (std::size_t Index = First; Index < Last && !Nul; ++Index) {
+      const char* const Start = Block + Index * BlockBytes;
+      const auto Breaks = TTextLines::Utf8BreaksIn(
+          Start, Block + std::min(Size, (Index + 1) * BlockBytes), Block + Size);
+      if (Breaks)
+        Counts[Index + 1] = *Breaks;
+      else
+        Nul = true;
+    }
+  };
+  std::size_t Next = 0;
+  for (const TShare& Share : Shares) {
+    CountBlocks(Next, std::max(Next, Share.FirstBlock));
+    Next = std::max(Next, Share.NextBlock);
+  }
+  CountBlocks(Next, Counts.size() - 1);
+  return true;
+}
+
+std::vector<std::uint64_t> TReadScan::BreaksBefore(const TTextBuffer& Text) {
+  std::vector<std::uint64_t> Before = std::move(Counts);
+  Counts.clear();
+  if (Nul) return {};
+  for (std::size_t Index = 1; Index < Before.size(); ++Index)
+    Before[Index] += Before[Index - 1];
+  const auto Offset =
+      static_cast<std::size_t>(static_cast<const char*>(Text.View(0, 0).Data) - Block);
+  if (Offset == 0) return Before;
+  // Text after a mark: its block B starts Offset bytes into the file's block B, so it has the
+  // breaks of those bytes before it too.
+  const std::uint64_t All = Before.back();
+  const std::size_t TextBlocks = (Text.Units() + BlockBytes - 1) / BlockBytes;
+  for (std::size_t Index = 0; Index < TextBlocks; ++Index) {
+    const char* const First = Block + Index * BlockBytes;
+    Before[Index] += TTextLines::Utf8BreaksIn(First, First + Offset, Block + Size).value_or(0);
+  }
+  Before[TextBlocks] = All;
+  Before.resize(TextBlocks + 1);
+  return Before;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "toolkit/text/FileAccess.h"
+#include "toolkit/text/TextBuffer.h"
+
+// What a load learns of a file's bytes as the read puts them in place, while they are still in
+// the processor's cache: whether they are all well-formed UTF-8, and how many line breaks end in
+// each block of TTextLines::BlockUnits bytes. A load that knows both is spared the decoder's
+// check and the split's count, each a pass over the whole text from memory.
+//
+// Each share is taken a block at a time, once the byte after the block, where a CR's pair would
+// be, is in place too: one pass counts its line feeds and notes whether it holds anything but
+// ASCII, a CR or a NUL; only such blocks are looked at again (checked as UTF-8 in pieces cut
+// where a character starts, so that each piece is checked exactly as within the whole; their
+// breaks counted exactly). What lies across the cuts between shares (a block, a character) is
+// checked and counted after the read, on the thread that asked for it. Once a share meets a
+// byte that is not UTF-8 every share stops: such a text is repaired or decoded anew, and split
+// then.
+class TReadScan final : public TReadObserver {
+ public:
+  void Begin(const char* Block, std::size_t Size, std::size_t Shares) override;
+  void Arrived(std::size_t Share, std::size_t From, std::size_t To) noexcept override;
+
+  // Whether Bytes, the read's result, were seen whole and are all well-formed UTF-8. Finishes
+  // the check and the count across the cuts.
+  bool WellFormed(const TFileBytes& Bytes) noexcept;
+  // After WellFormed was true: the breaks before each block of Text, decoded in place from
+  // those bytes, as TTextLines keeps them; empty when the text holds a NUL, which ends it, so
+  // that it must be split anew. Leaves the scan empty. Throws std::bad_alloc.
+  std::vector<std::uint64_t> BreaksBefore(const TTextBuffer& Text);
+
+ private:
+  struct TShare {
+    std::size_t Start = 0, End = 0;
+    std::size_t Arrived = 0;     // the bytes in place run to here
+    std::size_t FirstBlock = 0;  // its blocks taken: [FirstBlock, NextBlock)
+    std::size_t NextBlock = 0;
+    std::size_t CheckedFrom = 0;  // where its check began: its first character's start
+    std::size_t Checked = 0;      // checked up to here, a character's start
+  };
+  // Counts block Index of Share and checks its characters; false when they are not UTF-8.
+  bool Take(TShare& Share, std::size_t Index) noexcept;
+
+  const char* Block = nullptr;
+  std::size_t Size = 0;
+  std::vector<TShare> Shares;
+  // Entry B + 1: the breaks that end in block B, until WellFormed sums them.
+  std::vector<std::uint64_t> Counts;
+  std::atomic<bool> Invalid{false};
+  std::atomic<bool> Nul{false};
+};
