@@ -159,8 +159,9 @@ std::string Joined(std::size_t Count, const auto& LineAt) {
 // Large files are checked and split into lines as they are read, a block at a time on each
 // share's thread, and what lies across the cuts between shares after the read. The lines must
 // be those of the whole text decoded and split afterwards, in any number of shares, after a
-// mark, and where a byte that is not UTF-8 or a NUL sends the text down the paths that decode
-// or split it anew.
+// mark, and where a byte that is not UTF-8 or a NUL sends the text down the paths that decode,
+// repair (after a mark: only where the read did not find the bytes well-formed) or split it
+// anew.
 TEST(StringList, LinesFoundAsTheFileIsReadAreThoseOfTheWholeText) {
   const struct {
     const char* Name;
@@ -169,8 +170,9 @@ TEST(StringList, LinesFoundAsTheFileIsReadAreThoseOfTheWholeText) {
   } Shapes[] = {{"plain", "", "", false},
                 {"after a mark", "\xEF\xBB\xBF", "", false},
                 {"a byte that is not UTF-8", "", "\xFF", false},
-                {"a character cut short", "", "\xE2\x82", false},
+                {"a character cut short, after a mark", "\xEF\xBB\xBF", "\xE2\x82", false},
                 {"a character cut short where shares meet", "", "", true},
+                {"the same after a mark", "\xEF\xBB\xBF", "", true},
                 {"a NUL", "\xEF\xBB\xBF", std::string(1, '\0'), false}};
   TScratchDir Dir;
   for (unsigned Seed = 1; Seed <= 4; ++Seed) {

@@ -66,6 +66,7 @@ TBlockSurvey Survey(const char* First) noexcept {
 void TReadScan::Begin(const char* Bytes, std::size_t ByteCount, std::size_t ShareCount) {
   Block = Bytes;
   Size = ByteCount;
+  Whole = false;
   Invalid = false;
   Nul = false;
   Shares.assign(ShareCount, {});
@@ -125,20 +126,26 @@ bool TReadScan::Take(TShare& Share, std::size_t Index) noexcept {
   return true;
 }
 
-bool TReadScan::WellFormed(const TFileBytes& Bytes) noexcept {
-  if (Block == nullptr || Bytes.Block.Get() != Block || Bytes.Size != Size || Bytes.Grew || Invalid)
-    return false;
+void TReadScan::Finish(const TFileBytes& Bytes) noexcept {
+  Whole = Block != nullptr && Bytes.Block.Get() == Block && Bytes.Size == Size && !Bytes.Grew;
   for (const TShare& Share : Shares)
-    if (Share.Arrived != Share.End) return false;
+    Whole = Whole && Share.Arrived == Share.End;
+  if (!Whole || Invalid) return;
 
   // Across the cuts: from where the check of one share stopped to where the next one's began.
   std::size_t From = 0;
   for (const TShare& Share : Shares) {
     if (Share.NextBlock == Share.FirstBlock) continue;  // it took no block
-    if (!IsWellFormed(Block + From, Share.CheckedFrom - From)) return false;
+    if (!IsWellFormed(Block + From, Share.CheckedFrom - From)) {
+      Invalid = true;
+      return;
+    }
     From = Share.Checked;
   }
-  if (!IsWellFormed(Block + From, Size - From)) return false;
+  if (!IsWellFormed(Block + From, Size - From)) {
+    Invalid = true;
+    return;
+  }
 
   // The blocks that lie across the cuts, and the last one, which ends the text.
   const auto CountBlocks = [&](std::size_t First, std::size_t Last) {
@@ -158,7 +165,14 @@ bool TReadScan::WellFormed(const TFileBytes& Bytes) noexcept {
     Next = std::max(Next, Share.NextBlock);
   }
   CountBlocks(Next, Counts.size() - 1);
-  return true;
+}
+
+bool TReadScan::WellFormedWithin(std::size_t From, std::size_t To) const noexcept {
+  if (!Whole) return false;
+  if (!Invalid) return true;
+  for (const TShare& Share : Shares)
+    if (From >= Share.CheckedFrom && To <= Share.Checked) return true;
+  return false;
 }
 
 std::vector<std::uint64_t> TReadScan::BreaksBefore(const TTextBuffer& Text) {

@@ -21,14 +21,22 @@
 // checked and counted after the read, on the thread that asked for it. Once a share meets a
 // byte that is not UTF-8 every share stops: such a text is repaired or decoded anew, and split
 // then.
+// Final, and never deleted through its base, whose destructor is protected.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor)
 class TReadScan final : public TReadObserver {
  public:
   void Begin(const char* Block, std::size_t Size, std::size_t Shares) override;
   void Arrived(std::size_t Share, std::size_t From, std::size_t To) noexcept override;
 
-  // Whether Bytes, the read's result, were seen whole and are all well-formed UTF-8. Finishes
-  // the check and the count across the cuts.
-  bool WellFormed(const TFileBytes& Bytes) noexcept;
+  // Takes Bytes, the read's result: when they were seen whole, finishes the check and the count
+  // across the cuts. What the scan knows of bytes it did not see whole is void.
+  void Finish(const TFileBytes& Bytes) noexcept;
+  // Whether the bytes, seen whole, are all well-formed UTF-8.
+  bool WellFormed() const noexcept { return Whole && !Invalid; }
+  // Whether bytes [From, To), each a character's start or the end in the text they belong to,
+  // were seen whole and found well-formed UTF-8: all of them, or within a run a share checked
+  // before some share met a byte that is not, so that a repair need not look at them again.
+  bool WellFormedWithin(std::size_t From, std::size_t To) const noexcept;
   // After WellFormed was true: the breaks before each block of Text, decoded in place from
   // those bytes, as TTextLines keeps them; empty when the text holds a NUL, which ends it, so
   // that it must be split anew. Leaves the scan empty. Throws std::bad_alloc.
@@ -51,6 +59,7 @@ class TReadScan final : public TReadObserver {
   std::vector<TShare> Shares;
   // Entry B + 1: the breaks that end in block B, until WellFormed sums them.
   std::vector<std::uint64_t> Counts;
+  bool Whole = false;  // the bytes the read gave were all seen, and Finish took them
   std::atomic<bool> Invalid{false};
   std::atomic<bool> Nul{false};
 };

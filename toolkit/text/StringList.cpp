@@ -10,10 +10,10 @@ void TStringList::LoadFromFile(const QString& FileName) {
   const TStageScope Stage(TStage::Read);
   TReadScan Scan;
   TFileBytes Bytes = ReadWholeFile(FileName, DecodeSlack, &Scan);
-  const bool WellFormed = Scan.WellFormed(Bytes);
-  TTextBuffer Decoded = DecodeFileText(std::move(Bytes), WellFormed);
+  Scan.Finish(Bytes);
+  TTextBuffer Decoded = DecodeFileText(std::move(Bytes), &Scan);
   std::vector<std::uint64_t> BreaksBefore;
-  if (WellFormed) BreaksBefore = Scan.BreaksBefore(Decoded);
+  if (Scan.WellFormed()) BreaksBefore = Scan.BreaksBefore(Decoded);
   const TStageScope Splitting(TStage::Split);
   Text = BreaksBefore.empty() ? TTextLines(std::move(Decoded))
                               : TTextLines(std::move(Decoded), std::move(BreaksBefore));

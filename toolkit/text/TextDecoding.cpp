@@ -9,6 +9,7 @@
 #include "toolkit/text/CodePage.h"
 #include "toolkit/text/Lengthening.h"
 #include "toolkit/text/Parallel.h"
+#include "toolkit/text/ReadScan.h"
 
 namespace {
 
@@ -111,13 +112,16 @@ constexpr std::size_t CheckedStretch = std::size_t{16} << 10;
 // Calls Visit(Start, End, WellFormed) for stretches of the bytes in order, until it returns
 // false. Each is cut where a character may start, so that each is checked and repaired on its
 // own exactly as within the whole.
-template <typename Visitor>
-void ForEachStretch(const unsigned char* Bytes, std::size_t Size, Visitor&& Visit) {
+// Known(Start, End) says where the bytes are known to be well-formed already.
+template <typename KnownFn, typename Visitor>
+void ForEachStretch(const unsigned char* Bytes, std::size_t Size, KnownFn&& Known,
+                    Visitor&& Visit) {
   for (std::size_t Start = 0; Start < Size;) {
     std::size_t End = std::min(Size, Start + CheckedStretch);
     while (End < Size && (Bytes[End] & 0xC0) == 0x80)
       ++End;
-    if (!Visit(Start, End, IsWellFormedUtf8(Bytes + Start, End - Start))) return;
+    const bool WellFormed = Known(Start, End) || IsWellFormedUtf8(Bytes + Start, End - Start);
+    if (!Visit(Start, End, WellFormed)) return;
     Start = End;
   }
 }
@@ -129,14 +133,18 @@ struct TRange {
 };
 
 // The bytes that are part of no well-formed character, counted up to Enough; the stretches
-// that hold them are added to Bad, when it is given.
+// that hold them are added to Bad. Bytes [First, First + Size) of the file, where Read knows
+// some of them to be well-formed.
 std::size_t InvalidBytes(const unsigned char* Bytes, std::size_t Size, std::size_t Enough,
-                         std::vector<TRange>* Bad = nullptr) {
+                         std::vector<TRange>& Bad, const TReadScan* Read, std::size_t First) {
   std::size_t Invalid = 0;
-  ForEachStretch(Bytes, Size, [&](std::size_t Start, std::size_t End, bool WellFormed) {
+  const auto Known = [&](std::size_t Start, std::size_t End) {
+    return Read && Read->WellFormedWithin(First + Start, First + End);
+  };
+  ForEachStretch(Bytes, Size, Known, [&](std::size_t Start, std::size_t End, bool WellFormed) {
     if (!WellFormed) {
       Invalid += InvalidBytesOneByOne(Bytes + Start, End - Start, Enough - Invalid);
-      if (Bad) Bad->push_back({Start, End});
+      Bad.push_back({Start, End});
     }
     return Invalid < Enough;
   });
@@ -205,11 +213,11 @@ class TUtf8Shares {
   }
 
   // Counts the invalid bytes of each share, up to Enough a share, and notes where they are;
-  // returns their sum.
-  std::size_t CountInvalid(std::size_t Enough) {
+  // returns their sum. The bytes are the file's from Offset on, some of which Read may know.
+  std::size_t CountInvalid(std::size_t Enough, const TReadScan* Read, std::size_t Offset) {
     Parallel::ForEachShare(Invalid.size(), [&](std::size_t Share) {
-      Invalid[Share] =
-          InvalidBytes(Bytes + Cuts[Share], Cuts[Share + 1] - Cuts[Share], Enough, &Bad[Share]);
+      Invalid[Share] = InvalidBytes(Bytes + Cuts[Share], Cuts[Share + 1] - Cuts[Share], Enough,
+                                    Bad[Share], Read, Offset + Cuts[Share]);
     });
     std::size_t Total = 0;
     for (const std::size_t Count : Invalid)
@@ -234,14 +242,15 @@ class TUtf8Shares {
 
 // UTF-8 text at Offset of the file's block: the block itself when it is well-formed, else the
 // text repaired (after a mark, or on a system whose 8-bit text is UTF-8) or read in CodePage.
-TTextBuffer Utf8Text(TFileBytes File, std::size_t Offset, unsigned CodePage, bool WellFormed) {
+TTextBuffer Utf8Text(TFileBytes File, std::size_t Offset, unsigned CodePage,
+                     const TReadScan* Read) {
   const auto* Bytes = static_cast<const unsigned char*>(File.Block.Get()) + Offset;
   const std::size_t Size = File.Size - Offset;
-  if (WellFormed) return {std::move(File.Block), Offset, Size, TTextForm::Utf8};
+  if (Read && Read->WellFormed()) return {std::move(File.Block), Offset, Size, TTextForm::Utf8};
   TUtf8Shares Shares(Bytes, Size);
   const bool Repair = CodePage == Utf8CodePage;
   // Text in a code page is told from UTF-8 by its first invalid byte; repairing needs them all.
-  if (Shares.CountInvalid(Repair ? Unlimited : 1) == 0)
+  if (Shares.CountInvalid(Repair ? Unlimited : 1, Read, Offset) == 0)
     return {std::move(File.Block), Offset, Size, TTextForm::Utf8};
   if (Repair) return Shares.Repaired(std::move(File), Offset);
   return DecodeCodePage(CodePage, std::move(File));
@@ -265,12 +274,12 @@ TTextBuffer Utf16Text(TFileBytes File, bool BigEndian) {
 
 }  // namespace
 
-TTextBuffer DecodeFileText(TFileBytes File, bool WellFormedUtf8) {
+TTextBuffer DecodeFileText(TFileBytes File, const TReadScan* Read) {
   const auto* Bytes = static_cast<const unsigned char*>(File.Block.Get());
   const std::size_t Size = File.Size;
   if (Size >= 3 && Bytes[0] == 0xEF && Bytes[1] == 0xBB && Bytes[2] == 0xBF)
-    return Utf8Text(std::move(File), 3, Utf8CodePage, WellFormedUtf8);
+    return Utf8Text(std::move(File), 3, Utf8CodePage, Read);
   if (Size >= 2 && Bytes[0] == 0xFF && Bytes[1] == 0xFE) return Utf16Text(std::move(File), false);
   if (Size >= 2 && Bytes[0] == 0xFE && Bytes[1] == 0xFF) return Utf16Text(std::move(File), true);
-  return Utf8Text(std::move(File), 0, AnsiCodePage(), WellFormedUtf8);
+  return Utf8Text(std::move(File), 0, AnsiCodePage(), Read);
 }

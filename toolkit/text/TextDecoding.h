@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "toolkit/text/FileAccess.h"
+#include "toolkit/text/ReadScan.h"
 #include "toolkit/text/TextBuffer.h"
 #include "toolkit/text/UnitScan.h"
 
@@ -47,7 +48,7 @@ bool IsWellFormedUtf8(const unsigned char* Bytes, std::size_t Size) noexcept;
 // (or without one on a system whose code page is UTF-8), and an odd last byte of UTF-16, become
 // U+FFFD; lone UTF-16 surrogates are kept. Reuses the file's block where it can; text that is
 // repaired or decoded from a code page is written once into a block of its own, so that at most
-// the file and its text are held at once. WellFormedUtf8 says the bytes are known to be all
-// well-formed UTF-8 (checked as they were read, TReadScan), which spares checking them again;
-// such bytes never start with a UTF-16 mark. Throws std::bad_alloc.
-TTextBuffer DecodeFileText(TFileBytes File, bool WellFormedUtf8 = false);
+// the file and its text are held at once. Read, when given, scanned the bytes as they were
+// read (and was finished): bytes it found well-formed UTF-8 are not checked again. Throws
+// std::bad_alloc.
+TTextBuffer DecodeFileText(TFileBytes File, const TReadScan* Read = nullptr);
