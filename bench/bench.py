@@ -176,9 +176,13 @@ def measure(file, options, tools):
     def forget(named):
         for name, _ in named:
             Path(f"{stem}.{name}.jsonl").unlink(missing_ok=True)
-    result["whole"].update(in_turns(turns, options.runs, lambda: forget(turns)))
+    # The limit's own work, its figures thrown away: memory of the file's size in huge pages,
+    # taken and let go.
+    settle = f"{tools['limit']} {path}"
+    result["whole"].update(in_turns(turns, options.runs, lambda: forget(turns), settle))
     if pair:
-        result["whole"].update(in_turns(pair, PAIR_RUNS * options.runs, lambda: forget(pair)))
+        result["whole"].update(
+            in_turns(pair, PAIR_RUNS * options.runs, lambda: forget(pair), settle))
     for name in logged:
         lines = Path(f"{stem}.{name}.jsonl")
         result[name] = [json.loads(line) for line in lines.open()] if lines.exists() else []
@@ -204,18 +208,23 @@ def text_bytes(path, file):
     return 0
 
 
-def in_turns(commands, runs, forget_warm_up):
+def in_turns(commands, runs, forget_warm_up, settle):
     """Runs the named commands one after another, runs times round, after one round that is
     not counted (as hyperfine's warm-up), after which forget_warm_up() is called to drop what
     that round logged; returns each one's wall-clock seconds. Each round starts one command
-    further on, so that each follows every other as often: a process that comes after one
-    which let go of much memory finds the kernel still putting it in order, and pays for it."""
+    further on. Before each command the settle command runs, unmeasured: a process that comes
+    after one which let go of much memory, or held it in small pages, finds the kernel still
+    putting it in order (compacting it into huge pages), and pays for that. Rotating the
+    rounds does not spread that cost, since each command keeps the one before it (the limit
+    always came after the press on small pages, and ran up to 30 times slower than after the
+    press); settling first puts every command after the same one."""
     times = {name: [] for name, _ in commands}
     for round_number in range(runs + 1):
         if round_number == 1:
             forget_warm_up()
         start_at = round_number % len(commands)
         for name, command in commands[start_at:] + commands[:start_at]:
+            subprocess.run(settle.split(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             start = time.perf_counter()
             done = subprocess.run(command.split(), stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL)
