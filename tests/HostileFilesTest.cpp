@@ -341,11 +341,13 @@ const TChangeCase ChangeCases[] = {
        return Got;
      },
      true, nullptr},
+    // At the first read of the content itself (read 0 looks at the first few bytes alone),
+    // shrinking to lines that still make a grid.
     {"Shrinks",
      [](const QString& Path, int Descriptor, void* Buffer, std::size_t Count, off_t Offset,
         int Call) {
-       const ssize_t Got = RealRead(Descriptor, Buffer, Call == 0 ? Count / 2 : Count, Offset);
-       if (Call == 0) truncate(QFile::encodeName(Path).constData(), static_cast<off_t>(Count / 3));
+       const ssize_t Got = RealRead(Descriptor, Buffer, Call == 1 ? Count / 2 : Count, Offset);
+       if (Call == 1) truncate(QFile::encodeName(Path).constData(), static_cast<off_t>(Count / 3));
        return Got;
      },
      true, nullptr},

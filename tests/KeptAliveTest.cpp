@@ -201,9 +201,9 @@ TEST_F(LongPress, ShowsEachStageFromNothingToTheEnd) {
 class CloseDuring : public LongPress, public testing::WithParamInterface<TStage> {};
 
 TEST_P(CloseDuring, StopsThePressAndClosesTheWindow) {
-  // UTF-8 is split into lines as it is read; text that is decoded first, as UTF-16 is, is split
-  // in a stage of its own.
-  if (GetParam() == TStage::Split) WriteData(Utf16Bytes(QString::fromLatin1(LargeFile()), false));
+  // UTF-8 and UTF-16 in the machine's order are split into lines as they are read; text that
+  // is decoded first, as big-endian UTF-16 is, is split in a stage of its own.
+  if (GetParam() == TStage::Split) WriteData(Utf16Bytes(QString::fromLatin1(LargeFile()), true));
   // Shares enough that fitting runs in shares on any machine.
   const Parallel::TFixedShares Shares(4);
   TSlowPress Slow;

@@ -158,11 +158,33 @@ std::string Joined(std::size_t Count, const auto& LineAt) {
 
 // Large files are checked and split into lines as they are read, a block at a time on each
 // share's thread, and what lies across the cuts between shares after the read. The lines must
-// be those of the whole text decoded and split afterwards, in any number of shares, after a
-// mark, and where a byte that is not UTF-8 or a NUL sends the text down the paths that decode,
-// repair (after a mark: only where the read did not find the bytes well-formed) or split it
-// anew.
+// be those of the whole text decoded and split afterwards, in any number of shares: UTF-8 with
+// and without a mark, and where a byte that is not UTF-8 or a NUL sends the text down the paths
+// that decode, repair (after a mark: only where the read did not find the bytes well-formed) or
+// split it anew; UTF-16 in the machine's order, counted as it is read, and with a NUL, in the
+// other order or with an odd last byte, split after it is decoded.
 TEST(StringList, LinesFoundAsTheFileIsReadAreThoseOfTheWholeText) {
+  TScratchDir Dir;
+  const auto Check = [&](const char* Shape, unsigned Seed, const std::string& Bytes) {
+    TFileBytes File;
+    File.Block = TLargeBlock(Bytes.size() + DecodeSlack);
+    File.Size = Bytes.size();
+    std::memcpy(File.Block.Get(), Bytes.data(), Bytes.size());
+    std::memset(static_cast<char*>(File.Block.Get()) + Bytes.size(), 0, DecodeSlack);
+    const TTextLines Whole(DecodeFileText(std::move(File)));
+    const std::string Expected =
+        Joined(Whole.Count(), [&](std::size_t Index) { return Whole.Line(Index); });
+    const QString Path = Dir.Write("blocks.txt", Bytes);
+    for (const std::size_t Shares : {1, 2, 3, 5, 7}) {
+      const Parallel::TFixedShares Fixed(Shares);
+      TStringList List;
+      List.LoadFromFile(Path);
+      EXPECT_EQ(Joined(static_cast<std::size_t>(List.Count()),
+                       [&](std::size_t Index) { return List.Line(static_cast<int>(Index)); }),
+                Expected)
+          << Shape << ", seed " << Seed << ", " << Shares << " shares";
+    }
+  };
   const struct {
     const char* Name;
     std::string Mark, Inserted;  // Inserted a third of the way in
@@ -174,7 +196,6 @@ TEST(StringList, LinesFoundAsTheFileIsReadAreThoseOfTheWholeText) {
                 {"a character cut short where shares meet", "", "", true},
                 {"the same after a mark", "\xEF\xBB\xBF", "", true},
                 {"a NUL", "\xEF\xBB\xBF", std::string(1, '\0'), false}};
-  TScratchDir Dir;
   for (unsigned Seed = 1; Seed <= 4; ++Seed) {
     for (const auto& Shape : Shapes) {
       std::string Bytes = Shape.Mark + BlocksOfText(80, Seed);
@@ -184,25 +205,16 @@ TEST(StringList, LinesFoundAsTheFileIsReadAreThoseOfTheWholeText) {
         Bytes[Middle - 1] = '\xC3';
         Bytes[Middle] = 'x';
       }
-      TFileBytes File;
-      File.Block = TLargeBlock(Bytes.size() + DecodeSlack);
-      File.Size = Bytes.size();
-      std::memcpy(File.Block.Get(), Bytes.data(), Bytes.size());
-      std::memset(static_cast<char*>(File.Block.Get()) + Bytes.size(), 0, DecodeSlack);
-      const TTextLines Whole(DecodeFileText(std::move(File)));
-      const std::string Expected =
-          Joined(Whole.Count(), [&](std::size_t Index) { return Whole.Line(Index); });
-      const QString Path = Dir.Write("blocks.txt", Bytes);
-      for (const std::size_t Shares : {1, 2, 3, 5, 7}) {
-        const Parallel::TFixedShares Fixed(Shares);
-        TStringList List;
-        List.LoadFromFile(Path);
-        EXPECT_EQ(Joined(static_cast<std::size_t>(List.Count()),
-                         [&](std::size_t Index) { return List.Line(static_cast<int>(Index)); }),
-                  Expected)
-            << Shape.Name << ", seed " << Seed << ", " << Shares << " shares";
-      }
+      Check(Shape.Name, Seed, Bytes);
     }
+    const QString Text = QString::fromStdString(BlocksOfText(40, Seed));
+    const std::string Utf16 = Utf16Bytes(Text, false);
+    Check("UTF-16", Seed, Utf16);
+    std::string WithNul = Utf16;
+    WithNul.insert(WithNul.size() / 3 & ~std::size_t{1}, std::string(2, '\0'));
+    Check("UTF-16 with a NUL", Seed, WithNul);
+    Check("UTF-16 big-endian", Seed, Utf16Bytes(Text, true));
+    Check("UTF-16 with an odd last byte", Seed, Utf16 + "\n");
   }
 }
 

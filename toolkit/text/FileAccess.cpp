@@ -54,7 +54,14 @@ TFileBytes ReadAll(std::size_t ExpectedSize, std::size_t Slack, bool Growing,
   BeginStageWork(TStage::Read, ExpectedSize);
 
   const std::size_t Shares = Parallel::SharesFor(ExpectedSize, Parallel::BytesPerShare);
-  if (Observer) Observer->Begin(static_cast<const char*>(Result.Block.Get()), ExpectedSize, Shares);
+  if (Observer) {
+    char* const Base = static_cast<char*>(Result.Block.Get());
+    const std::size_t Leading =
+        ExpectedSize == 0
+            ? 0
+            : ReadAt(Base, std::min(ExpectedSize, TReadObserver::LeadingBytes), std::size_t{0});
+    Observer->Begin(Base, ExpectedSize, Shares, Leading);
+  }
   std::vector<std::size_t> Filled(Shares, 0);
   Parallel::ForEachShare(Shares, [&](std::size_t Share) {
     const std::size_t Start = Parallel::ShareStart(ExpectedSize, Shares, Share);

@@ -18,9 +18,13 @@ class TReadObserver {
  public:
   // A read of Size bytes into Block begins, in Shares shares of the bytes cut as
   // Parallel::ShareStart cuts them; a read begun again (the file changed) voids what was told
-  // before. Called on the reading thread before any share is read; whatever it throws leaves
-  // the read.
-  virtual void Begin(const char* Block, std::size_t Size, std::size_t Shares) = 0;
+  // before. The first Leading bytes (up to LeadingBytes; fewer only where the file ends or
+  // shrank) are in place already, so that the observer knows the text's form; share 0 reads
+  // them again. Called on the reading thread before any share is read; whatever it throws
+  // leaves the read.
+  static constexpr std::size_t LeadingBytes = 4;
+  virtual void Begin(const char* Block, std::size_t Size, std::size_t Shares,
+                     std::size_t Leading) = 0;
   // Bytes [From, To) of Share are in place: told in order within a share, from its start on, and
   // never again for the same read. A share told less than all its bytes, or a read whose result
   // differs from Begin's size or block, was not seen whole.

@@ -1,6 +1,9 @@
 #include "toolkit/text/ReadScan.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <optional>
 
 #include "toolkit/text/Parallel.h"
 #include "toolkit/text/TextDecoding.h"
@@ -10,6 +13,9 @@
 namespace {
 
 constexpr std::size_t BlockBytes = TTextLines::BlockUnits;
+// UTF-16 is counted from after its mark, in blocks of as many units.
+constexpr std::size_t Utf16Mark = 2;
+constexpr std::size_t Utf16BlockBytes = TTextLines::BlockUnits * 2;
 
 bool IsContinuation(char Byte) noexcept {
   return (static_cast<unsigned char>(Byte) & 0xC0u) == 0x80u;
@@ -61,34 +67,102 @@ TBlockSurvey Survey(const char* First) noexcept {
   return Seen;
 }
 
+// The same for a block of UTF-16 units, whose line feeds are all it tells besides a CR or a NUL.
+TBlockSurvey Survey16(const char* First) noexcept {
+  TBlockSurvey Seen;
+#if defined(ZELK_SSE2)
+  const __m128i Lf = _mm_set1_epi16('\n'), Cr = _mm_set1_epi16('\r'), Zero = _mm_setzero_si128();
+  // Each line feed adds one to its 16-bit lane, which a block's 512 steps cannot overflow.
+  __m128i Lanes = Zero, Other = Zero;
+  for (std::size_t At = 0; At < Utf16BlockBytes; At += 16) {
+    const __m128i Units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(First + At));
+    Lanes = _mm_sub_epi16(Lanes, _mm_cmpeq_epi16(Units, Lf));
+    Other =
+        _mm_or_si128(Other, _mm_or_si128(_mm_cmpeq_epi16(Units, Cr), _mm_cmpeq_epi16(Units, Zero)));
+  }
+  const __m128i Fours = _mm_madd_epi16(Lanes, _mm_set1_epi16(1));
+  const __m128i Twos = _mm_add_epi32(Fours, _mm_srli_si128(Fours, 8));
+  Seen.LineFeeds =
+      static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_add_epi32(Twos, _mm_srli_si128(Twos, 4))));
+  Seen.CrOrNul = _mm_movemask_epi8(Other) != 0;
+#else
+  for (std::size_t At = 0; At < Utf16BlockBytes; At += 2) {
+    char16_t Unit = 0;
+    std::memcpy(&Unit, First + At, 2);
+    Seen.LineFeeds += Unit == u'\n';
+    Seen.CrOrNul |= Unit == u'\r' || Unit == 0;
+  }
+#endif
+  return Seen;
+}
+
 }  // namespace
 
-void TReadScan::Begin(const char* Bytes, std::size_t ByteCount, std::size_t ShareCount) {
+TTextForm TReadScan::FormOf(const char* Bytes, std::size_t Known, std::size_t Size) noexcept {
+  const auto* const Lead = reinterpret_cast<const unsigned char*>(Bytes);
+  const bool Utf8Mark = Known >= 3 && Lead[0] == 0xEF && Lead[1] == 0xBB && Lead[2] == 0xBF;
+  const bool Utf16LeMark = Known >= 2 && Lead[0] == 0xFF && Lead[1] == 0xFE;
+  return !Utf8Mark && Utf16LeMark && (Size - Utf16Mark) % 2 == 0 &&
+                 std::endian::native == std::endian::little
+             ? TTextForm::Utf16
+             : TTextForm::Utf8;
+}
+
+std::size_t TReadScan::BlockStart(std::size_t Index) const noexcept {
+  return Form == TTextForm::Utf8 ? Index * BlockBytes : Utf16Mark + Index * Utf16BlockBytes;
+}
+
+void TReadScan::Begin(const char* Bytes, std::size_t ByteCount, std::size_t ShareCount,
+                      std::size_t Leading) {
   Block = Bytes;
   Size = ByteCount;
+  Form = FormOf(Bytes, Leading, Size);
   Whole = false;
   Invalid = false;
   Nul = false;
   Shares.assign(ShareCount, {});
-  Counts.assign((Size + BlockBytes - 1) / BlockBytes + 1, 0);
+  const std::size_t Units = Form == TTextForm::Utf8 ? Size : (Size - Utf16Mark) / 2;
+  Counts.assign((Units + TTextLines::BlockUnits - 1) / TTextLines::BlockUnits + 1, 0);
   for (std::size_t Index = 0; Index < ShareCount; ++Index) {
     TShare& Share = Shares[Index];
     Share.Start = Share.Arrived = Parallel::ShareStart(Size, ShareCount, Index);
     Share.End = Parallel::ShareStart(Size, ShareCount, Index + 1);
-    Share.FirstBlock = Share.NextBlock = (Share.Start + BlockBytes - 1) / BlockBytes;
+    // Its first block is the first that starts within it.
+    const std::size_t Base = BlockStart(0), Span = BlockStart(1) - Base;
+    Share.FirstBlock = Share.NextBlock =
+        Share.Start <= Base ? 0 : (Share.Start - Base + Span - 1) / Span;
   }
 }
 
 void TReadScan::Arrived(std::size_t Index, std::size_t, std::size_t To) noexcept {
   TShare& Share = Shares[Index];
   Share.Arrived = To;
-  while (!Invalid.load(std::memory_order_relaxed) && (Share.NextBlock + 1) * BlockBytes < To) {
-    if (!Take(Share, Share.NextBlock)) {
+  const std::size_t UnitBytes = Form == TTextForm::Utf8 ? 1 : 2;
+  while (!Invalid.load(std::memory_order_relaxed) &&
+         BlockStart(Share.NextBlock + 1) + UnitBytes <= To) {
+    if (Form == TTextForm::Utf16) {
+      Take16(Share.NextBlock);
+    } else if (!Take(Share, Share.NextBlock)) {
       Invalid.store(true, std::memory_order_relaxed);
       return;
     }
     ++Share.NextBlock;
   }
+}
+
+void TReadScan::Take16(std::size_t Index) noexcept {
+  if (Nul.load(std::memory_order_relaxed)) return;
+  const char* const First = Block + BlockStart(Index);
+  const TBlockSurvey Seen = Survey16(First);
+  const auto* const Units = reinterpret_cast<const char16_t*>(First);
+  const auto Breaks =
+      Seen.CrOrNul ? TTextLines::Utf16BreaksIn(Units, Units + TTextLines::BlockUnits,
+                                               reinterpret_cast<const char16_t*>(Block + Size))
+                   : Seen.LineFeeds;
+  if (Breaks)
+    Counts[Index + 1] = *Breaks;
+  else
+    Nul.store(true, std::memory_order_relaxed);
 }
 
 bool TReadScan::Take(TShare& Share, std::size_t Index) noexcept {
@@ -127,38 +201,31 @@ bool TReadScan::Take(TShare& Share, std::size_t Index) noexcept {
 }
 
 void TReadScan::Finish(const TFileBytes& Bytes) noexcept {
-  Whole = Block != nullptr && Bytes.Block.Get() == Block && Bytes.Size == Size && !Bytes.Grew;
+  // The form is told again from the bytes as they stand, whatever the first look saw.
+  Whole = Block != nullptr && Bytes.Block.Get() == Block && Bytes.Size == Size && !Bytes.Grew &&
+          FormOf(Block, Size, Size) == Form;
   for (const TShare& Share : Shares)
     Whole = Whole && Share.Arrived == Share.End;
   if (!Whole || Invalid) return;
 
-  // Across the cuts: from where the check of one share stopped to where the next one's began.
-  std::size_t From = 0;
-  for (const TShare& Share : Shares) {
-    if (Share.NextBlock == Share.FirstBlock) continue;  // it took no block
-    if (!IsWellFormed(Block + From, Share.CheckedFrom - From)) {
+  if (Form == TTextForm::Utf8) {
+    // Across the cuts: from where the check of one share stopped to where the next one's began.
+    std::size_t From = 0;
+    for (const TShare& Share : Shares) {
+      if (Share.NextBlock == Share.FirstBlock) continue;  // it took no block
+      if (!IsWellFormed(Block + From, Share.CheckedFrom - From)) {
+        Invalid = true;
+        return;
+      }
+      From = Share.Checked;
+    }
+    if (!IsWellFormed(Block + From, Size - From)) {
       Invalid = true;
       return;
     }
-    From = Share.Checked;
-  }
-  if (!IsWellFormed(Block + From, Size - From)) {
-    Invalid = true;
-    return;
   }
 
   // The blocks that lie across the cuts, and the last one, which ends the text.
-  const auto CountBlocks = [&](std::size_t First, std::size_t Last) {
-    for (std::size_t Index = First; Index < Last && !Nul; ++Index) {
-      const char* const Start = Block + Index * BlockBytes;
-      const auto Breaks = TTextLines::Utf8BreaksIn(
-          Start, Block + std::min(Size, (Index + 1) * BlockBytes), Block + Size);
-      if (Breaks)
-        Counts[Index + 1] = *Breaks;
-      else
-        Nul = true;
-    }
-  };
   std::size_t Next = 0;
   for (const TShare& Share : Shares) {
     CountBlocks(Next, std::max(Next, Share.FirstBlock));
@@ -167,8 +234,29 @@ void TReadScan::Finish(const TFileBytes& Bytes) noexcept {
   CountBlocks(Next, Counts.size() - 1);
 }
 
+void TReadScan::CountBlocks(std::size_t First, std::size_t Last) noexcept {
+  for (std::size_t Index = First; Index < Last && !Nul; ++Index) {
+    std::optional<std::uint64_t> Breaks;
+    if (Form == TTextForm::Utf8) {
+      Breaks =
+          TTextLines::Utf8BreaksIn(Block + Index * BlockBytes,
+                                   Block + std::min(Size, (Index + 1) * BlockBytes), Block + Size);
+    } else {
+      const auto* const Text = reinterpret_cast<const char16_t*>(Block + Utf16Mark);
+      const std::size_t Units = (Size - Utf16Mark) / 2;
+      Breaks = TTextLines::Utf16BreaksIn(
+          Text + Index * TTextLines::BlockUnits,
+          Text + std::min(Units, (Index + 1) * TTextLines::BlockUnits), Text + Units);
+    }
+    if (Breaks)
+      Counts[Index + 1] = *Breaks;
+    else
+      Nul = true;
+  }
+}
+
 bool TReadScan::WellFormedWithin(std::size_t From, std::size_t To) const noexcept {
-  if (!Whole) return false;
+  if (!Whole || Form != TTextForm::Utf8) return false;
   if (!Invalid) return true;
   for (const TShare& Share : Shares)
     if (From >= Share.CheckedFrom && To <= Share.Checked) return true;
@@ -178,12 +266,17 @@ bool TReadScan::WellFormedWithin(std::size_t From, std::size_t To) const noexcep
 std::vector<std::uint64_t> TReadScan::BreaksBefore(const TTextBuffer& Text) {
   std::vector<std::uint64_t> Before = std::move(Counts);
   Counts.clear();
-  if (Nul) return {};
-  for (std::size_t Index = 1; Index < Before.size(); ++Index)
-    Before[Index] += Before[Index - 1];
   const auto Offset =
       static_cast<std::size_t>(static_cast<const char*>(Text.View(0, 0).Data) - Block);
-  if (Offset == 0) return Before;
+  const std::size_t UnitBytes = Form == TTextForm::Utf8 ? 1 : 2;
+  if (!Whole || Nul || Invalid || Text.Form() != Form || Offset > Size ||
+      Text.Units() * UnitBytes != Size - Offset)
+    return {};
+  for (std::size_t Index = 1; Index < Before.size(); ++Index)
+    Before[Index] += Before[Index - 1];
+  // UTF-16 was counted from after its mark, as its text starts.
+  if (Offset == BlockStart(0)) return Before;
+  if (Form == TTextForm::Utf16) return {};
   // Text after a mark: its block B starts Offset bytes into the file's block B, so it has the
   // breaks of those bytes before it too.
   const std::uint64_t All = Before.back();

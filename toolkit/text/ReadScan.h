@@ -9,37 +9,41 @@
 #include "toolkit/text/TextBuffer.h"
 
 // What a load learns of a file's bytes as the read puts them in place, while they are still in
-// the processor's cache: whether they are all well-formed UTF-8, and how many line breaks end in
-// each block of TTextLines::BlockUnits bytes. A load that knows both is spared the decoder's
-// check and the split's count, each a pass over the whole text from memory.
+// the processor's cache: for UTF-8 (a file that starts with no UTF-16 mark), whether they are
+// all well-formed, and how many line breaks end in each block of TTextLines::BlockUnits bytes;
+// for UTF-16 in the machine's order (little-endian, after its mark FF FE), how many end in each
+// block of its units. A load that knows them is spared the decoder's check and the split's
+// count, each a pass over the whole text from memory.
 //
-// Each share is taken a block at a time, once the byte after the block, where a CR's pair would
+// Each share is taken a block at a time, once the unit after the block, where a CR's pair would
 // be, is in place too: one pass counts its line feeds and notes whether it holds anything but
-// ASCII, a CR or a NUL; only such blocks are looked at again (checked as UTF-8 in pieces cut
-// where a character starts, so that each piece is checked exactly as within the whole; their
-// breaks counted exactly). What lies across the cuts between shares (a block, a character) is
-// checked and counted after the read, on the thread that asked for it. Once a share meets a
-// byte that is not UTF-8 every share stops: such a text is repaired or decoded anew, and split
-// then.
+// ASCII, a CR or a NUL; only such blocks are looked at again (UTF-8 checked in pieces cut where
+// a character starts, so that each piece is checked exactly as within the whole; their breaks
+// counted exactly). What lies across the cuts between shares (a block, a character) is checked
+// and counted after the read, on the thread that asked for it. Once a share meets a byte that
+// is not UTF-8 every share stops: such a text is repaired or decoded anew, and split then, as
+// is UTF-16 in the other order or with an odd byte at its end.
 // Final, and never deleted through its base, whose destructor is protected.
 // NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor)
 class TReadScan final : public TReadObserver {
  public:
-  void Begin(const char* Block, std::size_t Size, std::size_t Shares) override;
+  void Begin(const char* Block, std::size_t Size, std::size_t Shares, std::size_t Leading) override;
   void Arrived(std::size_t Share, std::size_t From, std::size_t To) noexcept override;
 
   // Takes Bytes, the read's result: when they were seen whole, finishes the check and the count
   // across the cuts. What the scan knows of bytes it did not see whole is void.
   void Finish(const TFileBytes& Bytes) noexcept;
   // Whether the bytes, seen whole, are all well-formed UTF-8.
-  bool WellFormed() const noexcept { return Whole && !Invalid; }
+  bool WellFormed() const noexcept { return Whole && Form == TTextForm::Utf8 && !Invalid; }
   // Whether bytes [From, To), each a character's start or the end in the text they belong to,
   // were seen whole and found well-formed UTF-8: all of them, or within a run a share checked
   // before some share met a byte that is not, so that a repair need not look at them again.
   bool WellFormedWithin(std::size_t From, std::size_t To) const noexcept;
-  // After WellFormed was true: the breaks before each block of Text, decoded in place from
-  // those bytes, as TTextLines keeps them; empty when the text holds a NUL, which ends it, so
-  // that it must be split anew. Leaves the scan empty. Throws std::bad_alloc.
+  // The breaks before each block of Text, decoded in place from the bytes Finish took, as
+  // TTextLines keeps them; empty where they were not all counted: the bytes not seen whole,
+  // UTF-8 that is not well-formed, text not counted as it was read (UTF-16 in the other order),
+  // or text that holds a NUL, which ends it. Then it must be split anew. Leaves the scan empty.
+  // Throws std::bad_alloc.
   std::vector<std::uint64_t> BreaksBefore(const TTextBuffer& Text);
 
  private:
@@ -53,9 +57,18 @@ class TReadScan final : public TReadObserver {
   };
   // Counts block Index of Share and checks its characters; false when they are not UTF-8.
   bool Take(TShare& Share, std::size_t Index) noexcept;
+  // The same for UTF-16, whose blocks start after its mark.
+  void Take16(std::size_t Index) noexcept;
+  // The form the bytes' first Known ones say the text is counted in.
+  static TTextForm FormOf(const char* Bytes, std::size_t Known, std::size_t Size) noexcept;
+  // Where block Index starts, and where the last one ends.
+  std::size_t BlockStart(std::size_t Index) const noexcept;
+  // Counts the blocks from First to before Last on the thread that asked, after the read.
+  void CountBlocks(std::size_t First, std::size_t Last) noexcept;
 
   const char* Block = nullptr;
   std::size_t Size = 0;
+  TTextForm Form = TTextForm::Utf8;
   std::vector<TShare> Shares;
   // Entry B + 1: the breaks that end in block B, until WellFormed sums them.
   std::vector<std::uint64_t> Counts;

@@ -12,8 +12,7 @@ void TStringList::LoadFromFile(const QString& FileName) {
   TFileBytes Bytes = ReadWholeFile(FileName, DecodeSlack, &Scan);
   Scan.Finish(Bytes);
   TTextBuffer Decoded = DecodeFileText(std::move(Bytes), &Scan);
-  std::vector<std::uint64_t> BreaksBefore;
-  if (Scan.WellFormed()) BreaksBefore = Scan.BreaksBefore(Decoded);
+  std::vector<std::uint64_t> BreaksBefore = Scan.BreaksBefore(Decoded);
   const TStageScope Splitting(TStage::Split);
   Text = BreaksBefore.empty() ? TTextLines(std::move(Decoded))
                               : TTextLines(std::move(Decoded), std::move(BreaksBefore));

@@ -161,14 +161,26 @@ TTextLines::TTextLines(TTextBuffer Decoded, std::vector<std::uint64_t> Counted)
     : Text(std::move(Decoded)), BreaksBefore(std::move(Counted)) {
   const std::size_t Units = Text.Units();
   BeginStageWork(TStage::Split, Units);
-  const char* const Begin = Text.Utf8();
-  Lines = BreaksBefore.back() + (Units > 0 && Begin[Units - 1] != '\n' && Begin[Units - 1] != '\r');
+  const char16_t Last =
+      Units == 0 ? u'\n'
+      : Text.Form() == TTextForm::Utf8
+          ? static_cast<char16_t>(static_cast<unsigned char>(Text.Utf8()[Units - 1]))
+          : Text.Utf16()[Units - 1];
+  // A last line without a break.
+  Lines = BreaksBefore.back() + (Last != u'\n' && Last != u'\r');
   AddStageWork(Units);
   if (Lines > MaxLines) throw ELineLimitError(static_cast<qsizetype>(MaxLines));
 }
 
 std::optional<std::uint64_t> TTextLines::Utf8BreaksIn(const char* First, const char* Last,
                                                       const char* End) noexcept {
+  const TBreakCount Count = CountBreaks(First, Last, End);
+  if (Count.Nul != NoNul) return std::nullopt;
+  return Count.Breaks;
+}
+
+std::optional<std::uint64_t> TTextLines::Utf16BreaksIn(const char16_t* First, const char16_t* Last,
+                                                       const char16_t* End) noexcept {
   const TBreakCount Count = CountBreaks(First, Last, End);
   if (Count.Nul != NoNul) return std::nullopt;
   return Count.Breaks;

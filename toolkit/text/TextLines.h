@@ -25,7 +25,7 @@ class TTextLines {
   TTextLines() = default;
   // Splits Text. Throws ELineLimitError past MaxLines lines, and std::bad_alloc.
   explicit TTextLines(TTextBuffer Text);
-  // Takes Text as split already: UTF-8 text that holds no NUL, and the breaks before each of its
+  // Takes Text as split already: text that holds no NUL, and the breaks before each of its
   // blocks, counted as its bytes were read (TReadScan), as Split would have counted them: entry
   // B for the units before block B, a last entry for all. Throws ELineLimitError.
   TTextLines(TTextBuffer Text, std::vector<std::uint64_t> BreaksBefore);
@@ -58,6 +58,10 @@ class TTextLines {
   // NUL is among them.
   static std::optional<std::uint64_t> Utf8BreaksIn(const char* First, const char* Last,
                                                    const char* End) noexcept;
+  // The same for UTF-16 units, reading up to ReadAhead bytes past Last when Last - First is not
+  // a whole number of 8.
+  static std::optional<std::uint64_t> Utf16BreaksIn(const char16_t* First, const char16_t* Last,
+                                                    const char16_t* End) noexcept;
 
   static constexpr std::size_t BlockUnits = 4096;
   static constexpr std::size_t StretchUnits = 4096;
