@@ -13,8 +13,6 @@
 namespace {
 
 constexpr std::size_t BlockBytes = TTextLines::BlockUnits;
-// UTF-16 is counted from after its mark, in blocks of as many units.
-constexpr std::size_t Utf16Mark = 2;
 constexpr std::size_t Utf16BlockBytes = TTextLines::BlockUnits * 2;
 
 bool IsContinuation(char Byte) noexcept {
@@ -98,31 +96,31 @@ TBlockSurvey Survey16(const char* First) noexcept {
 
 }  // namespace
 
-TTextForm TReadScan::FormOf(const char* Bytes, std::size_t Known, std::size_t Size) noexcept {
+TReadScan::TLayout TReadScan::LayoutOf(const char* Bytes, std::size_t Known,
+                                       std::size_t Size) noexcept {
   const auto* const Lead = reinterpret_cast<const unsigned char*>(Bytes);
-  const bool Utf8Mark = Known >= 3 && Lead[0] == 0xEF && Lead[1] == 0xBB && Lead[2] == 0xBF;
-  const bool Utf16LeMark = Known >= 2 && Lead[0] == 0xFF && Lead[1] == 0xFE;
-  return !Utf8Mark && Utf16LeMark && (Size - Utf16Mark) % 2 == 0 &&
-                 std::endian::native == std::endian::little
-             ? TTextForm::Utf16
-             : TTextForm::Utf8;
+  if (Known >= 3 && Lead[0] == 0xEF && Lead[1] == 0xBB && Lead[2] == 0xBF)
+    return {TTextForm::Utf8, 3};
+  if (Known >= 2 && Lead[0] == 0xFF && Lead[1] == 0xFE && Size % 2 == 0 &&
+      std::endian::native == std::endian::little)
+    return {TTextForm::Utf16, 2};
+  return {TTextForm::Utf8, 0};
 }
 
 std::size_t TReadScan::BlockStart(std::size_t Index) const noexcept {
-  return Form == TTextForm::Utf8 ? Index * BlockBytes : Utf16Mark + Index * Utf16BlockBytes;
+  return Layout.Start + Index * (Layout.Form == TTextForm::Utf8 ? BlockBytes : Utf16BlockBytes);
 }
 
 void TReadScan::Begin(const char* Bytes, std::size_t ByteCount, std::size_t ShareCount,
                       std::size_t Leading) {
   Block = Bytes;
   Size = ByteCount;
-  Form = FormOf(Bytes, Leading, Size);
+  Layout = LayoutOf(Bytes, Leading, Size);
   Whole = false;
   Invalid = false;
   Nul = false;
   Shares.assign(ShareCount, {});
-  const std::size_t Units = Form == TTextForm::Utf8 ? Size : (Size - Utf16Mark) / 2;
-  Counts.assign((Units + TTextLines::BlockUnits - 1) / TTextLines::BlockUnits + 1, 0);
+  Counts.assign((Units() + TTextLines::BlockUnits - 1) / TTextLines::BlockUnits + 1, 0);
   for (std::size_t Index = 0; Index < ShareCount; ++Index) {
     TShare& Share = Shares[Index];
     Share.Start = Share.Arrived = Parallel::ShareStart(Size, ShareCount, Index);
@@ -137,10 +135,9 @@ void TReadScan::Begin(const char* Bytes, std::size_t ByteCount, std::size_t Shar
 void TReadScan::Arrived(std::size_t Index, std::size_t, std::size_t To) noexcept {
   TShare& Share = Shares[Index];
   Share.Arrived = To;
-  const std::size_t UnitBytes = Form == TTextForm::Utf8 ? 1 : 2;
   while (!Invalid.load(std::memory_order_relaxed) &&
-         BlockStart(Share.NextBlock + 1) + UnitBytes <= To) {
-    if (Form == TTextForm::Utf16) {
+         BlockStart(Share.NextBlock + 1) + UnitBytes() <= To) {
+    if (Layout.Form == TTextForm::Utf16) {
       Take16(Share.NextBlock);
     } else if (!Take(Share, Share.NextBlock)) {
       Invalid.store(true, std::memory_order_relaxed);
@@ -166,7 +163,7 @@ void TReadScan::Take16(std::size_t Index) noexcept {
 }
 
 bool TReadScan::Take(TShare& Share, std::size_t Index) noexcept {
-  const std::size_t Start = Index * BlockBytes, End = Start + BlockBytes;
+  const std::size_t Start = BlockStart(Index), End = Start + BlockBytes;
   const char* const First = Block + Start;
   const TBlockSurvey Seen = Survey(First);
   if (!Nul.load(std::memory_order_relaxed)) {
@@ -202,13 +199,14 @@ bool TReadScan::Take(TShare& Share, std::size_t Index) noexcept {
 
 void TReadScan::Finish(const TFileBytes& Bytes) noexcept {
   // The form is told again from the bytes as they stand, whatever the first look saw.
+  const TLayout Now = LayoutOf(Block, Size, Size);
   Whole = Block != nullptr && Bytes.Block.Get() == Block && Bytes.Size == Size && !Bytes.Grew &&
-          FormOf(Block, Size, Size) == Form;
+          Now.Form == Layout.Form && Now.Start == Layout.Start;
   for (const TShare& Share : Shares)
     Whole = Whole && Share.Arrived == Share.End;
   if (!Whole || Invalid) return;
 
-  if (Form == TTextForm::Utf8) {
+  if (Layout.Form == TTextForm::Utf8) {
     // Across the cuts: from where the check of one share stopped to where the next one's began.
     std::size_t From = 0;
     for (const TShare& Share : Shares) {
@@ -236,17 +234,15 @@ void TReadScan::Finish(const TFileBytes& Bytes) noexcept {
 
 void TReadScan::CountBlocks(std::size_t First, std::size_t Last) noexcept {
   for (std::size_t Index = First; Index < Last && !Nul; ++Index) {
+    const char* const From = Block + BlockStart(Index);
+    const char* const To = Block + std::min(Size, BlockStart(Index + 1));
     std::optional<std::uint64_t> Breaks;
-    if (Form == TTextForm::Utf8) {
-      Breaks =
-          TTextLines::Utf8BreaksIn(Block + Index * BlockBytes,
-                                   Block + std::min(Size, (Index + 1) * BlockBytes), Block + Size);
+    if (Layout.Form == TTextForm::Utf8) {
+      Breaks = TTextLines::Utf8BreaksIn(From, To, Block + Size);
     } else {
-      const auto* const Text = reinterpret_cast<const char16_t*>(Block + Utf16Mark);
-      const std::size_t Units = (Size - Utf16Mark) / 2;
-      Breaks = TTextLines::Utf16BreaksIn(
-          Text + Index * TTextLines::BlockUnits,
-          Text + std::min(Units, (Index + 1) * TTextLines::BlockUnits), Text + Units);
+      Breaks = TTextLines::Utf16BreaksIn(reinterpret_cast<const char16_t*>(From),
+                                         reinterpret_cast<const char16_t*>(To),
+                                         reinterpret_cast<const char16_t*>(Block + Size));
     }
     if (Breaks)
       Counts[Index + 1] = *Breaks;
@@ -256,7 +252,7 @@ void TReadScan::CountBlocks(std::size_t First, std::size_t Last) noexcept {
 }
 
 bool TReadScan::WellFormedWithin(std::size_t From, std::size_t To) const noexcept {
-  if (!Whole || Form != TTextForm::Utf8) return false;
+  if (!Whole || Layout.Form != TTextForm::Utf8) return false;
   if (!Invalid) return true;
   for (const TShare& Share : Shares)
     if (From >= Share.CheckedFrom && To <= Share.Checked) return true;
@@ -266,26 +262,12 @@ bool TReadScan::WellFormedWithin(std::size_t From, std::size_t To) const noexcep
 std::vector<std::uint64_t> TReadScan::BreaksBefore(const TTextBuffer& Text) {
   std::vector<std::uint64_t> Before = std::move(Counts);
   Counts.clear();
-  const auto Offset =
-      static_cast<std::size_t>(static_cast<const char*>(Text.View(0, 0).Data) - Block);
-  const std::size_t UnitBytes = Form == TTextForm::Utf8 ? 1 : 2;
-  if (!Whole || Nul || Invalid || Text.Form() != Form || Offset > Size ||
-      Text.Units() * UnitBytes != Size - Offset)
+  // The blocks were counted from where the text starts, as it is held.
+  if (!Whole || Nul || Invalid || Text.Form() != Layout.Form ||
+      static_cast<const char*>(Text.View(0, 0).Data) != Block + Layout.Start ||
+      Text.Units() != Units())
     return {};
   for (std::size_t Index = 1; Index < Before.size(); ++Index)
     Before[Index] += Before[Index - 1];
-  // UTF-16 was counted from after its mark, as its text starts.
-  if (Offset == BlockStart(0)) return Before;
-  if (Form == TTextForm::Utf16) return {};
-  // Text after a mark: its block B starts Offset bytes into the file's block B, so it has the
-  // breaks of those bytes before it too.
-  const std::uint64_t All = Before.back();
-  const std::size_t TextBlocks = (Text.Units() + BlockBytes - 1) / BlockBytes;
-  for (std::size_t Index = 0; Index < TextBlocks; ++Index) {
-    const char* const First = Block + Index * BlockBytes;
-    Before[Index] += TTextLines::Utf8BreaksIn(First, First + Offset, Block + Size).value_or(0);
-  }
-  Before[TextBlocks] = All;
-  Before.resize(TextBlocks + 1);
   return Before;
 }

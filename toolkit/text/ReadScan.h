@@ -34,7 +34,7 @@ class TReadScan final : public TReadObserver {
   // across the cuts. What the scan knows of bytes it did not see whole is void.
   void Finish(const TFileBytes& Bytes) noexcept;
   // Whether the bytes, seen whole, are all well-formed UTF-8.
-  bool WellFormed() const noexcept { return Whole && Form == TTextForm::Utf8 && !Invalid; }
+  bool WellFormed() const noexcept { return Whole && Layout.Form == TTextForm::Utf8 && !Invalid; }
   // Whether bytes [From, To), each a character's start or the end in the text they belong to,
   // were seen whole and found well-formed UTF-8: all of them, or within a run a share checked
   // before some share met a byte that is not, so that a repair need not look at them again.
@@ -57,20 +57,27 @@ class TReadScan final : public TReadObserver {
   };
   // Counts block Index of Share and checks its characters; false when they are not UTF-8.
   bool Take(TShare& Share, std::size_t Index) noexcept;
-  // The same for UTF-16, whose blocks start after its mark.
+  // The same for UTF-16.
   void Take16(std::size_t Index) noexcept;
-  // The form the bytes' first Known ones say the text is counted in.
-  static TTextForm FormOf(const char* Bytes, std::size_t Known, std::size_t Size) noexcept;
-  // Where block Index starts, and where the last one ends.
+  // The text's form and first byte, as the decoder will hold it, told by the bytes' first
+  // Known ones: blocks are counted from where the text starts, after a mark.
+  struct TLayout {
+    TTextForm Form;
+    std::size_t Start;
+  };
+  static TLayout LayoutOf(const char* Bytes, std::size_t Known, std::size_t Size) noexcept;
+  // Where block Index of the text starts in the bytes.
   std::size_t BlockStart(std::size_t Index) const noexcept;
+  std::size_t UnitBytes() const noexcept { return Layout.Form == TTextForm::Utf8 ? 1 : 2; }
+  std::size_t Units() const noexcept { return (Size - Layout.Start) / UnitBytes(); }
   // Counts the blocks from First to before Last on the thread that asked, after the read.
   void CountBlocks(std::size_t First, std::size_t Last) noexcept;
 
   const char* Block = nullptr;
   std::size_t Size = 0;
-  TTextForm Form = TTextForm::Utf8;
+  TLayout Layout{TTextForm::Utf8, 0};
   std::vector<TShare> Shares;
-  // Entry B + 1: the breaks that end in block B, until WellFormed sums them.
+  // Entry B + 1: the breaks that end in block B, until BreaksBefore sums them.
   std::vector<std::uint64_t> Counts;
   bool Whole = false;  // the bytes the read gave were all seen, and Finish took them
   std::atomic<bool> Invalid{false};
