@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "toolkit/text/TextShapes.h"
 #include "toolkit/text/UnitSums.h"
 
 namespace {
@@ -213,13 +214,67 @@ struct TStretchWork {
         Starts(Wanted),
         Ends(Wanted),
         Sums(Asked.Terms ? Wanted : 0),
-        Running(Asked.Terms ? TTextLines::StretchUnits + 2 : 0) {}
+        Running(Asked.Terms ? TTextLines::StretchUnits + 2 : 0),
+        Unsummed(Asked.Limits ? Wanted : 0) {}
   TCellSums Summing;  // as the visitor asks for them
   TStretchCells Judged;
   std::vector<std::size_t> Starts, Ends;  // of the row's cells, in the stretch
   std::vector<std::uint64_t> Sums;        // of the row's cells
   std::vector<std::uint64_t> Running;     // over the row's wanted cells
+  std::vector<std::uint8_t> Unsummed;     // cells of a known shape, whose sums are not taken
 };
+
+// Stretches of which at least one unit in this many is beyond ASCII have their cells' shapes
+// looked up (SumCellsByShape); in others, summing every byte costs less. Counting them in a
+// whole stretch would cost a tenth of fitting, and either way gives the same sums, so only the
+// stretch's first units are counted.
+constexpr std::size_t ShapesFromEvery = 8;
+constexpr std::size_t ShapeSample = 128;
+
+// Takes the sums of the row's Count cells into Work.Sums, and returns whether any matters
+// (TCellSums), in text where finding each character costs more than looking up a shape: a cell
+// of a shape known not to matter is not summed unless another cell of the row matters, and the
+// shape of each other cell whose sum matters not is put in its column's set. Most cells of most
+// files have a shape met before.
+template <typename Unit>
+bool SumCellsByShape(const Unit* First, std::size_t Count, TStretchWork& Work) {
+  const TCellSums& Summing = Work.Summing;
+  const std::size_t* const Starts = Work.Starts.data();
+  const std::size_t* const Ends = Work.Ends.data();
+  bool Matters = false, Skipped = false;
+  for (std::size_t Cell = 0; Cell < Count; ++Cell) {
+    const Unit* const Text = First + Starts[Cell];
+    const std::size_t Units = Ends[Cell] - Starts[Cell];
+    TTextShape Shape;
+    TTextShape* Slot = nullptr;
+    Work.Unsummed[Cell] = 0;
+    if (Units == 0) {
+      Work.Sums[Cell] = 0;
+      continue;
+    }
+    if (TextShapes::Fits<Unit>(Units)) {
+      Slot = TextShapes::Find(Summing.Shapes[Cell], Text, Units, Summing.FoldDigits, Shape);
+      if (!Slot) {
+        Work.Unsummed[Cell] = 1;
+        Skipped = true;
+        continue;
+      }
+    }
+    const std::uint64_t Sum = SumOfTerms(Text, Units, *Summing.Terms);
+    Work.Sums[Cell] = Sum;
+    if ((Sum & Summing.Flags) != 0 || Sum > Summing.Limits[Cell])
+      Matters = true;
+    else if (Slot)
+      *Slot = Shape;
+  }
+  if (Matters && Skipped) {
+    for (std::size_t Cell = 0; Cell < Count; ++Cell)
+      if (Work.Unsummed[Cell] != 0)
+        Work.Sums[Cell] =
+            SumOfTerms(First + Starts[Cell], Ends[Cell] - Starts[Cell], *Summing.Terms);
+  }
+  return Matters;
+}
 
 // Splits the lines of a stretch of whole lines from row Row on, at most Most of them, hands
 // each that is not empty, and whose sums matter where Visit asks for sums, to Visit, and
@@ -234,6 +289,10 @@ std::size_t SplitStretch(const Unit* First, std::size_t Units, std::size_t Row, 
   const TTextForm Form = sizeof(Unit) == 1 ? TTextForm::Utf8 : TTextForm::Utf16;
   const TCellSums& Summing = Work.Summing;
   TMarks Marks(First, Units);
+  const std::size_t Sampled = std::min(Units, ShapeSample);
+  const bool Shaped =
+      Summing.Terms && Summing.Limits && Summing.Shapes &&
+      (Sampled - UnitScan::CountAscii(First, First + Sampled)) * ShapesFromEvery >= Sampled;
   // The marks in order, a bit at a time. The stretch ends at a break, and the walk stops
   // there, so a next mark is always found.
   std::size_t Word = 0;
@@ -269,7 +328,9 @@ std::size_t SplitStretch(const Unit* First, std::size_t Units, std::size_t Row, 
       Ends[Count++] = Mark;
     }
     bool Matters = Count > 0;
-    if (Matters && Summing.Terms) {
+    if (Matters && Summing.Terms && Shaped) {
+      Matters = SumCellsByShape(First, Count, Work);
+    } else if (Matters && Summing.Terms) {
       // One pass over the row's wanted cells, whose sums are differences of its running sums.
       RunningSums(First + At, Ends[Count - 1] - At, *Summing.Terms, Work.Running.data());
       Matters = Summing.Limits == nullptr;

@@ -148,10 +148,16 @@ void ExpectWalksAsLinesSplitAlone(const std::basic_string<Unit>& Text) {
     // Limits that some cells of the first columns pass and others do not.
     std::vector<std::uint64_t> Limits(Fields, std::uint64_t{0x70} << 20);
     Limits[0] = std::uint64_t{0x300} << 20;
-    for (const int Mode : {0, 1, 2}) {  // no sums; every sum matters; sums judged by limits
+    // Shapes the walk puts in, of cells whose sums did not matter: with digits not folded, a
+    // cell of one of them has the same sum, so the same rows come and with the same sums.
+    std::vector<TTextShapes> Shapes(Fields);
+    // No sums; every sum matters; sums judged by limits; the same with shapes.
+    for (const int Mode : {0, 1, 2, 3}) {
       SCOPED_TRACE(testing::Message() << Fields << " fields, mode " << Mode);
       const TCellSums Summing =
-          Mode == 0 ? TCellSums{} : TCellSums{&Terms, 0xFFFFF, Mode == 2 ? Limits.data() : nullptr};
+          Mode == 0 ? TCellSums{}
+                    : TCellSums{&Terms, 0xFFFFF, Mode >= 2 ? Limits.data() : nullptr,
+                                Mode == 3 ? Shapes.data() : nullptr, false};
       for (std::size_t First = 0; First < Table.Rows(); First += 173) {
         const std::size_t Last = std::min(Table.Rows(), First + 700);
         std::vector<TTextView> Views(Fields + 2);

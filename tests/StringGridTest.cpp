@@ -275,6 +275,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Other line ends, and lines with more or fewer fields than the count.
         TFitCase{"CrLfAndCr", "1,2\r\n3,4\r", "5,66\r\n"},
         TFitCase{"ShortAndLongLines", "1\n1,2,3,4,5,6\n", "1,2,3,WWWW\n"},
+        // Text mostly beyond ASCII, whose cells are passed over by their shapes rather than
+        // summed: a letter wider at the end, digits that count alike beside it, a difference
+        // past the first 16 bytes. Greek letters are loaded as the text first needs them, so
+        // each cell's shape is first met before its width can be known.
+        TFitCase{"GreekThenAWiderLetter", "\xCE\xB9\xCE\xB9\xCE\xB9\xCE\xB9,12\n",
+                 "\xCE\xB9\xCE\xB9\xCE\xB9\xCE\xA9,12\n"},
+        TFitCase{"GreekBesideTimes", "\xCE\xA9\xCE\xBC,12:34\n09:59\xCE\xBC,1\n",
+                 "\xCE\xA9\xCE\xBC,12:3W\n"},
+        TFitCase{"GreekPastTheFirstBlock",
+                 Repeated("\xCE\xB9", 8) + "," + Repeated("\xCE\xB9", 9) + "\n",
+                 Repeated("\xCE\xB9", 8) + "," + Repeated("\xCE\xB9", 8) + "\xCE\xA9\n"},
         // U+0169 is a UTF-16 unit whose low byte is an 'i': summed over a row as that, it
         // would seem no wider.
         TFitCase{"BeyondAsciiWithANarrowLowByte", "1,2,3,ii\n", "1,2,3,\xC5\xA9\xC5\xA9\n"}),

@@ -137,21 +137,31 @@ TEST(TextLines, WalksStretchesOfWholeLines) {
   ExpectStretchesOfWholeLines(std::string(3 * TTextLines::StretchUnits + 5, '\n'));
 }
 
-// Counting a unit sixteen bytes at a time gives what counting one at a time gives, for runs of
-// every length and start, in both forms, past 255 blocks of nothing but that unit too.
+// Counting sixteen bytes at a time gives what counting one unit at a time gives, for runs of
+// every length and start, in both forms, past 255 blocks of nothing but the unit counted too:
+// commas, and units below 0x80 among units just above it and units whose low byte is ASCII.
 TEST(UnitScan, CountsEveryMatch) {
   std::mt19937 Random(9);
   const auto Check = [&](auto Unit) {
     using TUnit = decltype(Unit);
+    using TValue = std::make_unsigned_t<TUnit>;
     std::basic_string<TUnit> Text(5000, TUnit(','));
+    const std::basic_string<TUnit> Others = {
+        TUnit('a'), TUnit('\x7F'), static_cast<TUnit>(0x80), static_cast<TUnit>(0xFF),
+        static_cast<TUnit>(sizeof(TUnit) == 1 ? 0xC3 : 0x0169)};
     for (std::size_t At = 0; At < Text.size(); ++At)
-      if (At > 4200 && Random() % 3 == 0) Text[At] = TUnit('a' + Random() % 3);
+      if (At > 4200 && Random() % 3 == 0) Text[At] = Others[Random() % Others.size()];
     for (int Round = 0; Round < 300; ++Round) {
       const std::size_t First = Random() % Text.size();
       const std::size_t Last = First + Random() % (Text.size() - First + 1);
       ASSERT_EQ(UnitScan::Count(Text.data() + First, Text.data() + Last, TUnit(',')),
                 static_cast<std::size_t>(
                     std::count(Text.begin() + First, Text.begin() + Last, TUnit(','))))
+          << First << " to " << Last;
+      ASSERT_EQ(UnitScan::CountAscii(Text.data() + First, Text.data() + Last),
+                static_cast<std::size_t>(
+                    std::count_if(Text.begin() + First, Text.begin() + Last,
+                                  [](TUnit Value) { return static_cast<TValue>(Value) < 0x80; })))
           << First << " to " << Last;
     }
   };

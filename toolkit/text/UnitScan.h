@@ -5,6 +5,7 @@
 // at a time.
 
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 // ZELK_NO_SSE2 (the CMake option ZELK_SSE2=OFF) keeps the scalar code on x86-64 too, so that it
@@ -95,22 +96,25 @@ inline std::size_t AsciiEnd(const unsigned char* Bytes, std::size_t Size, std::s
   return At;
 }
 
-// How many units in [First, Last) equal Wanted: sixteen bytes at a time, a line of hundreds of
-// megabytes being no rarity.
-template <typename Unit>
-inline std::size_t Count(const Unit* First, const Unit* Last, Unit Wanted) noexcept {
+namespace Detail {
+
+// How many units in [First, Last) pass a test: InBlock(Block) sets every byte of each unit of a
+// block of 16 bytes that passes, Passes(Unit) tells of one unit. Sixteen bytes at a time, a line
+// of hundreds of megabytes being no rarity.
+template <typename Unit, typename BlockTest, typename UnitTest>
+inline std::size_t CountWhere(const Unit* First, const Unit* Last,
+                              [[maybe_unused]] BlockTest&& InBlock, UnitTest&& Passes) noexcept {
   std::size_t Total = 0;
 #if defined(ZELK_SSE2)
   constexpr std::size_t PerBlock = 16 / sizeof(Unit);
-  const __m128i Needle = Splat(Wanted);
   while (static_cast<std::size_t>(Last - First) >= PerBlock) {
-    // Each match takes one from each of its unit's bytes; the lanes are summed before 255
+    // Each unit that passes takes one from each of its bytes; the lanes are summed before 255
     // blocks could overflow them.
     __m128i Lanes = _mm_setzero_si128();
     for (int Blocks = 0; Blocks < 255 && static_cast<std::size_t>(Last - First) >= PerBlock;
          ++Blocks, First += PerBlock)
-      Lanes = _mm_sub_epi8(
-          Lanes, Equal(First, _mm_loadu_si128(reinterpret_cast<const __m128i*>(First)), Needle));
+      Lanes =
+          _mm_sub_epi8(Lanes, InBlock(_mm_loadu_si128(reinterpret_cast<const __m128i*>(First))));
     const __m128i Sums = _mm_sad_epu8(Lanes, _mm_setzero_si128());
     Total += (static_cast<std::size_t>(_mm_cvtsi128_si32(Sums)) +
               static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(Sums, 8)))) /
@@ -118,8 +122,41 @@ inline std::size_t Count(const Unit* First, const Unit* Last, Unit Wanted) noexc
   }
 #endif
   for (; First != Last; ++First)
-    Total += *First == Wanted;
+    Total += Passes(*First) ? 1 : 0;
   return Total;
+}
+
+}  // namespace Detail
+
+// How many units in [First, Last) equal Wanted.
+template <typename Unit>
+inline std::size_t Count(const Unit* First, const Unit* Last, Unit Wanted) noexcept {
+#if defined(ZELK_SSE2)
+  const __m128i Needle = Splat(Wanted);
+  const auto InBlock = [&](__m128i Block) { return Equal(First, Block, Needle); };
+#else
+  const auto InBlock = [](auto) { return 0; };
+#endif
+  return Detail::CountWhere(First, Last, InBlock, [&](Unit Value) { return Value == Wanted; });
+}
+
+// How many units in [First, Last) are ASCII (below 0x80).
+template <typename Unit>
+inline std::size_t CountAscii(const Unit* First, const Unit* Last) noexcept {
+#if defined(ZELK_SSE2)
+  const auto InBlock = [](__m128i Block) {
+    if constexpr (sizeof(Unit) == 1)
+      return _mm_cmpgt_epi8(Block, _mm_set1_epi8(-1));  // as signed bytes, 0 to 0x7F
+    else
+      return _mm_cmpeq_epi16(_mm_and_si128(Block, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                             _mm_setzero_si128());
+  };
+#else
+  const auto InBlock = [](auto) { return 0; };
+#endif
+  return Detail::CountWhere(First, Last, InBlock, [](Unit Value) {
+    return static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(Value)) < 0x80;
+  });
 }
 
 }  // namespace UnitScan

@@ -23,15 +23,16 @@ struct TUnitTerms {
   std::array<const TPage*, 256> Pages{};
 };
 
-// Out[I] becomes the sum of the terms of the first I units, for I from 0 to Length; Out holds
-// Length + 1 values. A character's term is counted at its last unit, so the difference of two
-// sums taken between characters is the sum of the characters between. The run is valid UTF-8
+namespace UnitSums {
+
+// The sum of the terms of the Length units at Units, and with Running, each sum on the way:
+// Out[I] becomes the sum of the first I units, for I from 0 to Length. The run is valid UTF-8
 // or any UTF-16, and starts at a character.
-template <typename Unit>
-void RunningSums(const Unit* Units, std::size_t Length, const TUnitTerms& Terms,
-                 std::uint64_t* Out) noexcept {
+template <bool Running, typename Unit>
+std::uint64_t Add(const Unit* Units, std::size_t Length, const TUnitTerms& Terms,
+                  [[maybe_unused]] std::uint64_t* Out) noexcept {
   std::uint64_t Sum = 0;
-  Out[0] = 0;
+  if constexpr (Running) Out[0] = 0;
   std::size_t At = 0;
   if constexpr (sizeof(Unit) == 1) {
     // Where a byte's term is, unless it ends a character of two or three bytes: ASCII at its
@@ -68,7 +69,7 @@ void RunningSums(const Unit* Units, std::size_t Length, const TUnitTerms& Terms,
         }
         Earlier = Before;
         Before = Byte;
-        Out[At + 1] = Sum;
+        if constexpr (Running) Out[At + 1] = Sum;
       }
     };
     const auto Term = [&](std::size_t Index) {
@@ -88,17 +89,32 @@ void RunningSums(const Unit* Units, std::size_t Length, const TUnitTerms& Terms,
       const std::uint64_t E = Term(At + 4), F = Term(At + 5), G = Term(At + 6), H = Term(At + 7);
       const std::uint64_t AB = Sum + (A + B), Four = AB + (C + D);
       const std::uint64_t EF = Four + (E + F);
-      Out[At + 1] = Sum + A;
-      Out[At + 2] = AB;
-      Out[At + 3] = AB + C;
-      Out[At + 4] = Four;
-      Out[At + 5] = Four + E;
-      Out[At + 6] = EF;
-      Out[At + 7] = EF + G;
+      if constexpr (Running) {
+        Out[At + 1] = Sum + A;
+        Out[At + 2] = AB;
+        Out[At + 3] = AB + C;
+        Out[At + 4] = Four;
+        Out[At + 5] = Four + E;
+        Out[At + 6] = EF;
+        Out[At + 7] = EF + G;
+      }
       Sum = EF + (G + H);
-      Out[At + 8] = Sum;
+      if constexpr (Running) Out[At + 8] = Sum;
       At += 8;
       Before = Earlier = 0;
+    }
+    if constexpr (!Running) {
+      // The last few bytes (all of a short cell's) as ASCII, taken back when they are not: one
+      // lookup and add a byte rather than the steps that find characters. Where running sums
+      // are kept, a row's last bytes are too few for it to pay.
+      std::uint64_t Part = Sum;
+      unsigned Seen = 0;
+      for (std::size_t Tail = At; Tail < Length; ++Tail) {
+        const auto Byte = static_cast<unsigned char>(Units[Tail]);
+        Seen |= Byte;
+        Part += Terms.Of[Byte & 0x7Fu];
+      }
+      if (Seen < 0x80) return Part;
     }
     Bytewise(Length);
   } else {
@@ -111,7 +127,26 @@ void RunningSums(const Unit* Units, std::size_t Length, const TUnitTerms& Terms,
         Sum += Page && (Value < 0xD800 || Value > 0xDFFF) ? (*Page)[Value & 0xFF]
                                                           : Terms.Of[TUnitTerms::Beyond];
       }
-      Out[At + 1] = Sum;
+      if constexpr (Running) Out[At + 1] = Sum;
     }
   }
+  return Sum;
+}
+
+}  // namespace UnitSums
+
+// Out[I] becomes the sum of the terms of the first I units, for I from 0 to Length; Out holds
+// Length + 1 values. A character's term is counted at its last unit, so the difference of two
+// sums taken between characters is the sum of the characters between. The run is valid UTF-8
+// or any UTF-16, and starts at a character.
+template <typename Unit>
+void RunningSums(const Unit* Units, std::size_t Length, const TUnitTerms& Terms,
+                 std::uint64_t* Out) noexcept {
+  UnitSums::Add<true>(Units, Length, Terms, Out);
+}
+
+// The sum of the terms of a run's units, a run as RunningSums takes.
+template <typename Unit>
+std::uint64_t SumOfTerms(const Unit* Units, std::size_t Length, const TUnitTerms& Terms) noexcept {
+  return UnitSums::Add<false>(Units, Length, Terms, nullptr);
 }

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "toolkit/text/TextBuffer.h"
+#include "toolkit/text/TextShapes.h"
 #include "toolkit/text/UnitSums.h"
 
 // What a visitor of rows would have a source add up over each cell as it reads the row's units
@@ -19,6 +20,12 @@ struct TCellSums {
   // The visitor owns the limits and may change them in TRowVisitor::Row.
   std::uint64_t Flags = 0;
   const std::uint64_t* Limits = nullptr;
+  // With Limits, null or the shapes of each column's cells that cannot matter
+  // (TextShapes::Of, digits folded where FoldDigits says): a cell of such a shape cannot
+  // matter, whatever its sum, and a source may put in the shape of any cell of a sum that
+  // matters not. The sets belong to the visitor, which may add shapes in TRowVisitor::Row.
+  TTextShapes* Shapes = nullptr;
+  bool FoldDigits = false;
 };
 
 // Handed each row's cells in turn by TCellSource::ForEachRow.

@@ -10,6 +10,7 @@
 
 #include "toolkit/text/Parallel.h"
 #include "toolkit/text/Stages.h"
+#include "toolkit/text/TextShapes.h"
 #include "toolkit/text/UnitScan.h"
 #include "toolkit/widgets/Canvas.h"
 #include "toolkit/widgets/CellStore.h"
@@ -45,70 +46,6 @@ struct TRun {
   int First, Last;  // rows [First, Last)
 };
 
-// The units of a short cell, at most 32 bytes of them, with every ASCII digit made a zero when
-// the digits count alike, and zero bytes after them. No cell holds a zero unit (a NUL ends the
-// text), so the bytes tell the length too, and all zero is no cell.
-struct TShape {
-  static constexpr std::size_t Bytes = 32;
-  std::array<std::uint64_t, Bytes / 8> Words{};
-  bool operator==(const TShape&) const = default;
-};
-
-#if defined(ZELK_SSE2)
-// The first Count bytes of a block of 16 (at most 16), the rest zero.
-inline __m128i FirstBytes(__m128i Block, std::size_t Count) noexcept {
-  alignas(16) static constexpr std::array<unsigned char, 32> Ones = {
-      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  return _mm_and_si128(Block,
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(Ones.data() + 16 - Count)));
-}
-
-// Block with every digit unit made '0'.
-template <typename Unit>
-__m128i FoldDigits(__m128i Value) noexcept {
-  constexpr bool Bytes = sizeof(Unit) == 1;
-  // Digits less '0' are 0-9; as signed lanes, below 10 and not below 0.
-  const __m128i Offset =
-      Bytes ? _mm_sub_epi8(Value, _mm_set1_epi8('0')) : _mm_sub_epi16(Value, _mm_set1_epi16('0'));
-  const __m128i Digit = Bytes ? _mm_andnot_si128(_mm_cmpgt_epi8(_mm_setzero_si128(), Offset),
-                                                 _mm_cmpgt_epi8(_mm_set1_epi8(10), Offset))
-                              : _mm_andnot_si128(_mm_cmpgt_epi16(_mm_setzero_si128(), Offset),
-                                                 _mm_cmpgt_epi16(_mm_set1_epi16(10), Offset));
-  // A digit less its offset from '0' is '0'.
-  return Bytes ? _mm_sub_epi8(Value, _mm_and_si128(Digit, Offset))
-               : _mm_sub_epi16(Value, _mm_and_si128(Digit, Offset));
-}
-#endif
-
-// The shape of the first Units units at Text (at most TShape::Bytes of them). Reads whole
-// blocks of 16 bytes from Text, which the text's read-ahead holds.
-template <typename Unit>
-TShape ShapeOf(const Unit* Text, std::size_t Units, bool Fold) noexcept {
-  TShape Shape;
-#if defined(ZELK_SSE2)
-  const std::size_t Length = Units * sizeof(Unit);
-  const auto* Bytes = reinterpret_cast<const char*>(Text);
-  for (std::size_t At = 0; At < Length; At += 16) {
-    __m128i Value = FirstBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + At)),
-                               std::min<std::size_t>(Length - At, 16));
-    if (Fold) Value = FoldDigits<Unit>(Value);
-    Shape.Words[At / 8] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(Value));
-    Shape.Words[At / 8 + 1] =
-        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(Value, Value)));
-  }
-#else
-  std::array<Unit, TShape::Bytes / sizeof(Unit)> Folded{};
-  for (std::size_t At = 0; At < Units; ++At) {
-    Unit Value = Text[At];
-    if (Fold && Value >= Unit('0') && Value <= Unit('9')) Value = Unit('0');
-    Folded[At] = Value;
-  }
-  std::memcpy(Shape.Words.data(), Folded.data(), TShape::Bytes);
-#endif
-  return Shape;
-}
-
 // Whether every unit of Text is printable ASCII.
 template <typename Unit>
 bool IsPrintableAscii(const Unit* Text, std::size_t Units) noexcept {
@@ -117,28 +54,20 @@ bool IsPrintableAscii(const Unit* Text, std::size_t Units) noexcept {
 
 // What a thread knows of a column of its share: the widest width so far, and which cells
 // cannot be wider. A cell of printable ASCII of at most PlainUnits units cannot; nor can a
-// cell of the shape of one measured before, whose width counts in Widest already: the shapes
-// of the short cells measured last are kept, a few dozen, by a hash of their bytes. So only
-// cells that might be wider are measured: in most columns of most data, which repeat a
+// cell of a shape measured before, whose width counts in Widest already (TShare::Shapes). So
+// only cells that might be wider are measured: in most columns of most data, which repeat a
 // format or a value, few of them.
 struct TColumn {
-  static constexpr std::size_t ShapeBits = 8;
   int Widest = 0;
   std::size_t PlainUnits = 0;
-  std::array<TShape, std::size_t{1} << ShapeBits> Shapes{};
-
-  TShape& Slot(const TShape& Shape) noexcept {
-    const std::uint64_t Hash =
-        (Shape.Words[0] * 0x9E3779B97F4A7C15ULL) ^ (Shape.Words[1] * 0xC2B2AE3D27D4EB4FULL) ^
-        (Shape.Words[2] * 0x165667B19E3779F9ULL) ^ (Shape.Words[3] * 0x27D4EB2F165667C5ULL);
-    return Shapes[static_cast<std::size_t>(Hash >> (64 - ShapeBits))];
-  }
 };
 
 struct TShare {
   int Next = 0, End = 0;  // the rows still to measure
   int ChunkRows = FirstRowsPerChunk;
   std::vector<TColumn> Columns;
+  // For each column, shapes of cells no wider than its widest (TCellSums::Shapes).
+  std::vector<TTextShapes> Shapes;
   // For each column, the greatest sum of a cell that cannot widen it (TCellSums::Limits).
   std::vector<std::uint64_t> Limits;
   std::vector<TRun> InFull;  // rows to measure in full, ascending
@@ -184,15 +113,14 @@ void Take(TShare& Share, TColumn& Column, int Row, TTextView Cell, TCachedWidth 
 // Measures Cell, which is not empty, into Column unless it cannot be wider than the column's
 // widest so far.
 template <typename Unit>
-void TakeCell(TShare& Share, TColumn& Column, int Row, TTextView Cell,
+void TakeCell(TShare& Share, TColumn& Column, TTextShapes& Shapes, int Row, TTextView Cell,
               const TAdvanceWidths& Widths) {
   const auto* Text = static_cast<const Unit*>(Cell.Data);
-  TShape* Slot = nullptr;
-  TShape Shape;
-  if (Cell.Units * sizeof(Unit) <= TShape::Bytes) {
-    Shape = ShapeOf(Text, Cell.Units, Widths.DigitsAlike());
-    Slot = &Column.Slot(Shape);
-    if (*Slot == Shape) return;
+  TTextShape* Slot = nullptr;
+  TTextShape Shape;
+  if (TextShapes::Fits<Unit>(Cell.Units)) {
+    Slot = TextShapes::Find(Shapes, Text, Cell.Units, Widths.DigitsAlike(), Shape);
+    if (!Slot) return;
   }
   if (Cell.Units <= Column.PlainUnits && IsPrintableAscii(Text, Cell.Units)) return;
   const TCachedWidth Width = Widths.Width(Cell);
@@ -226,14 +154,15 @@ void MeasureQuickly(const TCellStore& Store, int Cols, const TAdvanceWidths& Pla
           Take(Share, Column, Row, Cell, TCachedWidth::Of(TAdvanceWidths::WidthOf(Sums[Col])),
                Loaded);
       } else if (Cell.Form == TTextForm::Utf8) {
-        TakeCell<char>(Share, Column, Row, Cell, Loaded);
+        TakeCell<char>(Share, Column, Share.Shapes[Col], Row, Cell, Loaded);
       } else {
-        TakeCell<char16_t>(Share, Column, Row, Cell, Loaded);
+        TakeCell<char16_t>(Share, Column, Share.Shapes[Col], Row, Cell, Loaded);
       }
       Share.Limits[Col] = TAdvanceWidths::PlainSumWithin(Column.Widest);
     }
   };
-  const TCellSums Summing{&Loaded.Terms(), TAdvanceWidths::UncachedMask, Share.Limits.data()};
+  const TCellSums Summing{&Loaded.Terms(), TAdvanceWidths::UncachedMask, Share.Limits.data(),
+                          Share.Shapes.data(), Loaded.DigitsAlike()};
   while (Share.Next < Share.End) {
     const int ChunkEnd =
         Share.End - Share.Next > Share.ChunkRows ? Share.Next + Share.ChunkRows : Share.End;
@@ -334,6 +263,7 @@ std::vector<int> WidestPerColumn(const TCellStore& Store, int Cols, int Rows,
     Shares[Share].End = RowAt(Share + 1);
     Shares[Share].Columns.assign(static_cast<std::size_t>(Cols), TColumn{});
     Shares[Share].Limits.assign(static_cast<std::size_t>(Cols), 0);
+    Shares[Share].Shapes.resize(static_cast<std::size_t>(Cols));
   }
   for (;;) {
     const TAdvanceWidths Plain = Canvas.AdvanceWidths(std::nullopt);
