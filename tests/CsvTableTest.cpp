@@ -205,8 +205,9 @@ TEST(CsvTable, WalkingRowsSplitsAndSumsAsEachLineAlone) {
   }
 }
 
-// Running sums of each form against adding up each prefix a character at a time, with runs of
-// ASCII long and short between other characters, and every length up to a few blocks.
+// Running sums of each form, and the sum of each prefix alone, against adding up each prefix a
+// character at a time, with runs of ASCII long and short between other characters, and every
+// length up to a few blocks.
 TEST(UnitSums, RunningSumsAreThoseOfEachPrefix) {
   const TUnitTerms& Terms = DistinctTerms();
   const std::string Text = "plain ASCII, then Zürich; Ωμέγα and ß, 中文 😀 \"quoted\" Ā" +
@@ -217,13 +218,17 @@ TEST(UnitSums, RunningSumsAreThoseOfEachPrefix) {
       Cuts.push_back(At);
   std::vector<std::uint64_t> Out(Text.size() + 1);
   RunningSums(Text.data(), Text.size(), Terms, Out.data());
-  for (const std::size_t Cut : Cuts)
+  for (const std::size_t Cut : Cuts) {
     EXPECT_EQ(Out[Cut], SumOf(Text.data(), Cut, Terms)) << "after byte " << Cut;
+    EXPECT_EQ(SumOfTerms(Text.data(), Cut, Terms), Out[Cut]) << "alone, after byte " << Cut;
+  }
   const std::u16string Wide = Utf16Of(Text);
   Out.assign(Wide.size() + 1, 0);
   RunningSums(Wide.data(), Wide.size(), Terms, Out.data());
-  for (std::size_t Cut = 0; Cut <= Wide.size(); ++Cut)
+  for (std::size_t Cut = 0; Cut <= Wide.size(); ++Cut) {
     EXPECT_EQ(Out[Cut], SumOf(Wide.data(), Cut, Terms)) << "after unit " << Cut;
+    EXPECT_EQ(SumOfTerms(Wide.data(), Cut, Terms), Out[Cut]) << "alone, after unit " << Cut;
+  }
 }
 
 }  // namespace
