@@ -262,7 +262,7 @@ bool SumCellsByShape(const Unit* First, std::size_t Count, TStretchWork& Work) {
     }
     const std::uint64_t Sum = SumOfTerms(Text, Units, *Summing.Terms);
     Work.Sums[Cell] = Sum;
-    if ((Sum & Summing.Flags) != 0 || Sum > Summing.Limits[Cell])
+    if (Summing.Matters(Sum, Cell))
       Matters = true;
     else if (Slot)
       *Slot = Shape;
@@ -328,16 +328,16 @@ std::size_t SplitStretch(const Unit* First, std::size_t Units, std::size_t Row, 
       Ends[Count++] = Mark;
     }
     bool Matters = Count > 0;
-    if (Matters && Summing.Terms && Shaped) {
+    if (Matters && Shaped) {
       Matters = SumCellsByShape(First, Count, Work);
     } else if (Matters && Summing.Terms) {
       // One pass over the row's wanted cells, whose sums are differences of its running sums.
       RunningSums(First + At, Ends[Count - 1] - At, *Summing.Terms, Work.Running.data());
-      Matters = Summing.Limits == nullptr;
+      Matters = false;
       for (std::size_t Cell = 0; Cell < Count; ++Cell) {
         const std::uint64_t Sum = Work.Running[Ends[Cell] - At] - Work.Running[Starts[Cell] - At];
         Work.Sums[Cell] = Sum;
-        Matters |= (Sum & Summing.Flags) != 0 || (Summing.Limits && Sum > Summing.Limits[Cell]);
+        Matters |= Summing.Matters(Sum, Cell);
       }
     }
     if (Matters) {

@@ -148,32 +148,23 @@ void TReadScan::Arrived(std::size_t Index, std::size_t, std::size_t To) noexcept
 }
 
 void TReadScan::Take16(std::size_t Index) noexcept {
+  const TBlockSurvey Seen = Survey16(Block + BlockStart(Index));
+  CountBlock(Index, Seen.CrOrNul, Seen.LineFeeds);
+}
+
+void TReadScan::CountBlock(std::size_t Index, bool CrOrNul, std::uint64_t LineFeeds) noexcept {
   if (Nul.load(std::memory_order_relaxed)) return;
-  const char* const First = Block + BlockStart(Index);
-  const TBlockSurvey Seen = Survey16(First);
-  const auto* const Units = reinterpret_cast<const char16_t*>(First);
-  const auto Breaks =
-      Seen.CrOrNul ? TTextLines::Utf16BreaksIn(Units, Units + TTextLines::BlockUnits,
-                                               reinterpret_cast<const char16_t*>(Block + Size))
-                   : Seen.LineFeeds;
-  if (Breaks)
-    Counts[Index + 1] = *Breaks;
+  if (CrOrNul)
+    CountBlocks(Index, Index + 1);
   else
-    Nul.store(true, std::memory_order_relaxed);
+    Counts[Index + 1] = LineFeeds;
 }
 
 bool TReadScan::Take(TShare& Share, std::size_t Index) noexcept {
   const std::size_t Start = BlockStart(Index), End = Start + BlockBytes;
   const char* const First = Block + Start;
   const TBlockSurvey Seen = Survey(First);
-  if (!Nul.load(std::memory_order_relaxed)) {
-    const auto Breaks =
-        Seen.CrOrNul ? TTextLines::Utf8BreaksIn(First, Block + End, Block + Size) : Seen.LineFeeds;
-    if (Breaks)
-      Counts[Index + 1] = *Breaks;
-    else
-      Nul.store(true, std::memory_order_relaxed);
-  }
+  CountBlock(Index, Seen.CrOrNul, Seen.LineFeeds);
   if (Index == Share.FirstBlock) {
     // A share may start within a character: its check starts where the next one does, at most
     // three bytes on, since a fourth continuation byte in a row is never UTF-8 (and the check

@@ -70,7 +70,10 @@ class TReadScan final : public TReadObserver {
   std::size_t BlockStart(std::size_t Index) const noexcept;
   std::size_t UnitBytes() const noexcept { return Layout.Form == TTextForm::Utf8 ? 1 : 2; }
   std::size_t Units() const noexcept { return (Size - Layout.Start) / UnitBytes(); }
-  // Counts the blocks from First to before Last on the thread that asked, after the read.
+  // Takes the count of block Index as the read's pass over it found it: its line feeds, unless
+  // it holds a CR or a NUL, whose rules only CountBlocks applies.
+  void CountBlock(std::size_t Index, bool CrOrNul, std::uint64_t LineFeeds) noexcept;
+  // Counts the blocks from First to before Last by the rules of every break, until a NUL.
   void CountBlocks(std::size_t First, std::size_t Last) noexcept;
 
   const char* Block = nullptr;

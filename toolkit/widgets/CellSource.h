@@ -26,6 +26,11 @@ struct TCellSums {
   // matters not. The sets belong to the visitor, which may add shapes in TRowVisitor::Row.
   TTextShapes* Shapes = nullptr;
   bool FoldDigits = false;
+
+  // Whether Sum, of a cell in column Col, matters.
+  bool Matters(std::uint64_t Sum, std::size_t Col) const noexcept {
+    return (Sum & Flags) != 0 || Limits == nullptr || Sum > Limits[Col];
+  }
 };
 
 // Handed each row's cells in turn by TCellSource::ForEachRow.
