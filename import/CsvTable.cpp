@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "import/CellBounds.h"
 #include "toolkit/text/TextShapes.h"
 #include "toolkit/text/UnitSums.h"
 
@@ -126,6 +127,8 @@ class TStretchMarks {
       Scan(Scanned++);
     return Bits[Kind][Word];
   }
+  // Words before the one of unit At are never asked for again, and need not be scanned.
+  void SkipTo(std::size_t At) noexcept { Scanned = std::max(Scanned, At / 64); }
   // The first unit from At on, before Before (at most the stretch's end), of Kind; Before if
   // none.
   std::size_t Next(TKind Kind, std::size_t At, std::size_t Before) noexcept {
@@ -215,13 +218,15 @@ struct TStretchWork {
         Ends(Wanted),
         Sums(Asked.Terms ? Wanted : 0),
         Running(Asked.Terms ? TTextLines::StretchUnits + 2 : 0),
-        Unsummed(Asked.Limits ? Wanted : 0) {}
+        Unsummed(Asked.Limits ? Wanted : 0),
+        Bounds(Asked, Wanted) {}
   TCellSums Summing;  // as the visitor asks for them
   TStretchCells Judged;
   std::vector<std::size_t> Starts, Ends;  // of the row's cells, in the stretch
   std::vector<std::uint64_t> Sums;        // of the row's cells
   std::vector<std::uint64_t> Running;     // over the row's wanted cells
   std::vector<std::uint8_t> Unsummed;     // cells of a known shape, whose sums are not taken
+  TCellBounds Bounds;                     // of UTF-8 cells' sums, where they fit
 };
 
 // Stretches of which at least one unit in this many is beyond ASCII have their cells' shapes
@@ -307,8 +312,30 @@ std::size_t SplitStretch(const Unit* First, std::size_t Units, std::size_t Row, 
   const std::size_t Wanted = Cells.size();
   std::size_t* const Starts = Work.Starts.data();
   std::size_t* const Ends = Work.Ends.data();
+  // Where the row walk sums every byte, the rows of a stretch up to the first whose bounds
+  // exceed a limit are passed over whole.
+  const bool Bounded = sizeof(Unit) == 1 && !Shaped && Work.Bounds.Usable && CellBounds::Fast();
   std::size_t Lines = 0, At = 0;
   while (Lines < Most && At < Units) {
+    if constexpr (sizeof(Unit) == 1) {
+      if (Bounded) {
+        Work.Bounds.TakeLimits(Summing);
+        const std::size_t Above = At + CellBounds::FirstAbove(First + At, Units - At, Work.Bounds);
+        std::size_t Start = Above;  // of the line that holds it: a byte above is in a cell
+        while (Start > At && First[Start - 1] != '\n' && First[Start - 1] != '\r')
+          --Start;
+        if (Start > At) {
+          const std::size_t Passed = TTextLines::BreaksIn(TTextView{First + At, Start - At, Form});
+          if (Passed >= Most - Lines) return Most;
+          Lines += Passed;
+          At = Start;
+          if (At == Units) break;
+          Marks.SkipTo(At);
+          Word = At / 64;
+          Left = Marks.Word(TMarks::Mark, Word) & (~std::uint64_t{0} << (At % 64));
+        }
+      }
+    }
     std::size_t Count = 0, Field = At, Mark = NextMark();
     for (; First[Mark] == Unit(','); Mark = NextMark()) {
       Starts[Count] = Field;

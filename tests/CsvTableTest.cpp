@@ -205,6 +205,31 @@ TEST(CsvTable, WalkingRowsSplitsAndSumsAsEachLineAlone) {
   }
 }
 
+// Rows passed over for their cells' sums count toward the walk's rows like any other: a walk
+// that ends among them visits no row past its last, and one that starts among them numbers
+// the rows it visits from its first.
+TEST(CsvTable, PassingOverRowsKeepsToTheWalksRows) {
+  std::string Text;
+  for (int Row = 0; Row < 60; ++Row)
+    Text += Row % 5 == 4 ? "aaaaaa,b\n" : "a,b\r\n";
+  const TCsvTable Table(TTextLines(BufferOf(Text)), 2);
+  const std::vector<std::uint64_t> Limits(2, std::uint64_t{100} << 20);  // 'a' counts 98
+  const TCellSums Summing{&DistinctTerms(), 0xFFFFF, Limits.data()};
+  for (std::size_t First = 0; First < 12; ++First) {
+    for (std::size_t Last = First; Last <= 60; ++Last) {
+      std::vector<TTextView> Views(2);
+      TRecorder Recorder(Views, Summing);
+      Table.ForEachRow(First, Last, Views, Recorder);
+      std::vector<std::size_t> Visited, Expected;
+      for (const TWalked& Walked : Recorder.Rows)
+        Visited.push_back(Walked.Row);
+      for (std::size_t Row = First; Row < Last; ++Row)
+        if (Row % 5 == 4) Expected.push_back(Row);
+      ASSERT_EQ(Visited, Expected) << "rows " << First << " to " << Last;
+    }
+  }
+}
+
 // Running sums of each form, and the sum of each prefix alone, against adding up each prefix a
 // character at a time, with runs of ASCII long and short between other characters, and every
 // length up to a few blocks.
