@@ -71,6 +71,9 @@ ZELK_TARGET std::size_t FirstAboveAvx512(const char* First, std::size_t Units,
   const __m256i Lf = _mm256_set1_epi8('\n'), Cr = _mm256_set1_epi8('\r');
   // The open cell's bound and column where a block starts, in every lane.
   __m512i Open = _mm512_setzero_si512(), OpenColumn = _mm512_setzero_si512();
+  // Whether the open cell lies past the wanted columns: then blocks without a break, such as
+  // those of the columns not shown of a line of many fields, cannot matter.
+  bool Past = false;
   for (std::size_t At = 0; At < Units; At += 32) {
     const std::size_t Left = Units - At;
     const std::uint32_t Valid = Left >= 32 ? ~0u : (1u << Left) - 1u;
@@ -78,6 +81,7 @@ ZELK_TARGET std::size_t FirstAboveAvx512(const char* First, std::size_t Units,
     const std::uint32_t Commas = _mm256_mask_cmpeq_epi8_mask(Valid, Bytes, Comma);
     const std::uint32_t Breaks = _mm256_mask_cmpeq_epi8_mask(Valid, Bytes, Lf) |
                                  _mm256_mask_cmpeq_epi8_mask(Valid, Bytes, Cr);
+    if (Past && Breaks == 0) continue;
     const std::uint32_t Marks = Commas | Breaks;
     // Each byte's term: the byte's low six bits pick one of 64 in each quarter of the table,
     // its two high bits the quarter; the upper half only where a byte is beyond ASCII.
@@ -107,6 +111,7 @@ ZELK_TARGET std::size_t FirstAboveAvx512(const char* First, std::size_t Units,
       return At + static_cast<std::size_t>(std::countr_zero(Found));
     Open = _mm512_min_epu16(_mm512_permutexvar_epi16(LastLane, Sums), Cap);
     OpenColumn = _mm512_permutexvar_epi16(LastLane, Columns);
+    Past = _mm512_cmpge_epu16_mask(OpenColumn, Wanted) != 0;
   }
   return Units;
 }
