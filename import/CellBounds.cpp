@@ -72,10 +72,9 @@ void TCellBounds::TakeLimits(const TCellSums& Sums) noexcept {
 
 namespace CellBounds {
 
-std::size_t FirstAboveScalar(const char* First, std::size_t Units,
-                             const TCellBounds& Bounds) noexcept {
+TFound FirstAboveScalar(const char* First, std::size_t Units, const TCellBounds& Bounds) noexcept {
   std::uint32_t Sum = 0;
-  std::size_t Col = 0;
+  std::size_t Col = 0, LineStart = 0, Lines = 0;
   for (std::size_t At = 0; At < Units; ++At) {
     const auto Byte = static_cast<unsigned char>(First[At]);
     if (Byte == TCsvTable::Separator) {
@@ -84,14 +83,16 @@ std::size_t FirstAboveScalar(const char* First, std::size_t Units,
     } else if (Byte == '\n' || Byte == '\r') {
       Sum = 0;
       Col = 0;
+      if (Byte == '\r' || At == 0 || First[At - 1] != '\r') ++Lines;
+      LineStart = At + 1;
     } else if (const std::uint16_t Term = Bounds.Terms[Byte]; Term == TCellBounds::Matters) {
-      if (Col < Bounds.Wanted) return At;
+      if (Col < Bounds.Wanted) return {At, LineStart, Lines};
     } else {
       Sum = std::min<std::uint32_t>(Sum + Term, TCellBounds::Cap);
-      if (Sum > Bounds.Limits[Col]) return At;
+      if (Sum > Bounds.Limits[Col]) return {At, LineStart, Lines};
     }
   }
-  return Units;
+  return {Units, Units, Lines};
 }
 
 bool Fast() noexcept {
@@ -103,7 +104,7 @@ bool Fast() noexcept {
 #endif
 }
 
-std::size_t FirstAbove(const char* First, std::size_t Units, const TCellBounds& Bounds) noexcept {
+TFound FirstAbove(const char* First, std::size_t Units, const TCellBounds& Bounds) noexcept {
 #if defined(ZELK_AVX512)
   if (Fast()) return FirstAboveAvx512(First, Units, Bounds);
 #endif

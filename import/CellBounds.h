@@ -45,25 +45,31 @@ struct TCellBounds {
 
 namespace CellBounds {
 
-// The first byte of the Units bytes at First, whole lines from the start of one, at which some
-// wanted cell's bound exceeds its column's limit, or at which a wanted cell holds a byte that
-// matters whatever its limit; Units when there is none. No cell of a row wholly before it can
-// matter. Picks the fastest form the processor runs.
-std::size_t FirstAbove(const char* First, std::size_t Units, const TCellBounds& Bounds) noexcept;
+// What FirstAbove finds in a run of bytes: the first byte at which some wanted cell's bound
+// exceeds its column's limit, or at which a wanted cell holds a byte that matters whatever
+// its limit (Above; the run's length when there is none); where the line that holds it
+// starts (LineStart; the run's length when there is none); and how many lines end before
+// that, a CR LF pair counted once (Lines). No cell of those lines can matter.
+struct TFound {
+  std::size_t Above, LineStart, Lines;
+  bool operator==(const TFound&) const = default;
+};
+
+// What the Units bytes at First, whole lines from the start of one, hold. Picks the fastest
+// form the processor runs.
+TFound FirstAbove(const char* First, std::size_t Units, const TCellBounds& Bounds) noexcept;
 // Whether FirstAbove runs a form fast enough that passing over rows by it costs less than
 // summing them: a byte at a time, it costs more.
 bool Fast() noexcept;
 
 // The same a byte at a time.
-std::size_t FirstAboveScalar(const char* First, std::size_t Units,
-                             const TCellBounds& Bounds) noexcept;
+TFound FirstAboveScalar(const char* First, std::size_t Units, const TCellBounds& Bounds) noexcept;
 
-#if defined(__x86_64__) && !defined(_WIN32) && !defined(ZELK_NO_SSE2)
+#if defined(__x86_64__) && !defined(ZELK_NO_SSE2)
 #define ZELK_AVX512 1
 // The same 32 bytes a step in 16-bit lanes, never reading past the last byte; only where
 // HasAvx512() says the processor and the system run it.
-std::size_t FirstAboveAvx512(const char* First, std::size_t Units,
-                             const TCellBounds& Bounds) noexcept;
+TFound FirstAboveAvx512(const char* First, std::size_t Units, const TCellBounds& Bounds) noexcept;
 bool HasAvx512() noexcept;
 #endif
 

@@ -52,8 +52,8 @@ constexpr std::uint32_t BelowFirst(std::uint32_t Bits) noexcept {
 
 namespace CellBounds {
 
-ZELK_TARGET std::size_t FirstAboveAvx512(const char* First, std::size_t Units,
-                                         const TCellBounds& Bounds) noexcept {
+ZELK_TARGET TFound FirstAboveAvx512(const char* First, std::size_t Units,
+                                    const TCellBounds& Bounds) noexcept {
   __m512i Table[8];  // NOLINT(*-avoid-c-arrays)
   for (std::size_t Part = 0; Part < 8; ++Part)
     Table[Part] = _mm512_loadu_si512(Bounds.Terms.data() + 32 * Part);
@@ -74,13 +74,20 @@ ZELK_TARGET std::size_t FirstAboveAvx512(const char* First, std::size_t Units,
   // Whether the open cell lies past the wanted columns: then blocks without a break, such as
   // those of the columns not shown of a line of many fields, cannot matter.
   bool Past = false;
+  // Lines ended so far and where the last began, and whether the last block ended in a CR.
+  std::size_t Lines = 0, LineStart = 0;
+  std::uint32_t EndsInCr = 0;
   for (std::size_t At = 0; At < Units; At += 32) {
     const std::size_t Left = Units - At;
     const std::uint32_t Valid = Left >= 32 ? ~0u : (1u << Left) - 1u;
     const __m256i Bytes = _mm256_maskz_loadu_epi8(Valid, First + At);
     const std::uint32_t Commas = _mm256_mask_cmpeq_epi8_mask(Valid, Bytes, Comma);
-    const std::uint32_t Breaks = _mm256_mask_cmpeq_epi8_mask(Valid, Bytes, Lf) |
-                                 _mm256_mask_cmpeq_epi8_mask(Valid, Bytes, Cr);
+    const std::uint32_t Feeds = _mm256_mask_cmpeq_epi8_mask(Valid, Bytes, Lf);
+    const std::uint32_t Returns = _mm256_mask_cmpeq_epi8_mask(Valid, Bytes, Cr);
+    const std::uint32_t Breaks = Feeds | Returns;
+    // A line ends at each CR, and at each LF that does not follow one.
+    const std::uint32_t Ends = Returns | (Feeds & ~((Returns << 1) | EndsInCr));
+    EndsInCr = Returns >> 31;
     if (Past && Breaks == 0) continue;
     const std::uint32_t Marks = Commas | Breaks;
     // Each byte's term: the byte's low six bits pick one of 64 in each quarter of the table,
@@ -107,13 +114,20 @@ ZELK_TARGET std::size_t FirstAboveAvx512(const char* First, std::size_t Units,
     const std::uint32_t Above =
         _mm512_cmpgt_epu16_mask(Sums, _mm512_permutexvar_epi16(Columns, Limits)) |
         (Matters & _mm512_cmplt_epu16_mask(Columns, Wanted));
-    if (const std::uint32_t Found = Above & ~Marks & Valid; Found != 0)
-      return At + static_cast<std::size_t>(std::countr_zero(Found));
+    if (const std::uint32_t Found = Above & ~Marks & Valid; Found != 0) {
+      const auto Lane = static_cast<unsigned>(std::countr_zero(Found));
+      const std::uint32_t Before = (1u << Lane) - 1u;
+      if ((Breaks & Before) != 0)
+        LineStart = At + 32 - static_cast<std::size_t>(std::countl_zero(Breaks & Before));
+      return {At + Lane, LineStart, Lines + static_cast<std::size_t>(std::popcount(Ends & Before))};
+    }
+    Lines += static_cast<std::size_t>(std::popcount(Ends));
+    if (Breaks != 0) LineStart = At + 32 - static_cast<std::size_t>(std::countl_zero(Breaks));
     Open = _mm512_min_epu16(_mm512_permutexvar_epi16(LastLane, Sums), Cap);
     OpenColumn = _mm512_permutexvar_epi16(LastLane, Columns);
     Past = _mm512_cmpge_epu16_mask(OpenColumn, Wanted) != 0;
   }
-  return Units;
+  return {Units, Units, Lines};
 }
 
 bool HasAvx512() noexcept {

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -218,15 +219,16 @@ struct TStretchWork {
         Ends(Wanted),
         Sums(Asked.Terms ? Wanted : 0),
         Running(Asked.Terms ? TTextLines::StretchUnits + 2 : 0),
-        Unsummed(Asked.Limits ? Wanted : 0),
-        Bounds(Asked, Wanted) {}
+        Unsummed(Asked.Limits ? Wanted : 0) {}
   TCellSums Summing;  // as the visitor asks for them
   TStretchCells Judged;
   std::vector<std::size_t> Starts, Ends;  // of the row's cells, in the stretch
   std::vector<std::uint64_t> Sums;        // of the row's cells
   std::vector<std::uint64_t> Running;     // over the row's wanted cells
   std::vector<std::uint8_t> Unsummed;     // cells of a known shape, whose sums are not taken
-  TCellBounds Bounds;                     // of UTF-8 cells' sums, where they fit
+  // Of UTF-8 cells' sums, made when a stretch first asks: a walk over lines that are passed
+  // over whole, such as empty ones, never needs them.
+  std::optional<TCellBounds> Bounds;
 };
 
 // Stretches of which at least one unit in this many is beyond ASCII have their cells' shapes
@@ -314,21 +316,20 @@ std::size_t SplitStretch(const Unit* First, std::size_t Units, std::size_t Row, 
   std::size_t* const Ends = Work.Ends.data();
   // Where the row walk sums every byte, the rows of a stretch up to the first whose bounds
   // exceed a limit are passed over whole.
-  const bool Bounded = sizeof(Unit) == 1 && !Shaped && Work.Bounds.Usable && CellBounds::Fast();
+  const bool Bounded =
+      sizeof(Unit) == 1 && !Shaped && CellBounds::Fast() &&
+      (Work.Bounds ? *Work.Bounds : Work.Bounds.emplace(Summing, Cells.size())).Usable;
   std::size_t Lines = 0, At = 0;
   while (Lines < Most && At < Units) {
     if constexpr (sizeof(Unit) == 1) {
       if (Bounded) {
-        Work.Bounds.TakeLimits(Summing);
-        const std::size_t Above = At + CellBounds::FirstAbove(First + At, Units - At, Work.Bounds);
-        std::size_t Start = Above;  // of the line that holds it: a byte above is in a cell
-        while (Start > At && First[Start - 1] != '\n' && First[Start - 1] != '\r')
-          --Start;
-        if (Start > At) {
-          const std::size_t Passed = TTextLines::BreaksIn(TTextView{First + At, Start - At, Form});
-          if (Passed >= Most - Lines) return Most;
-          Lines += Passed;
-          At = Start;
+        Work.Bounds->TakeLimits(Summing);
+        const CellBounds::TFound Found =
+            CellBounds::FirstAbove(First + At, Units - At, *Work.Bounds);
+        if (Found.LineStart > 0) {
+          if (Found.Lines >= Most - Lines) return Most;
+          Lines += Found.Lines;
+          At += Found.LineStart;
           if (At == Units) break;
           Marks.SkipTo(At);
           Word = At / 64;

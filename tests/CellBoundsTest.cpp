@@ -50,8 +50,9 @@ const TUnitTerms& Distinct() {
   return Terms;
 }
 
-std::vector<std::size_t> FormsFound(const std::string& Text, const TCellBounds& Bounds) {
-  std::vector<std::size_t> Found{CellBounds::FirstAboveScalar(Text.data(), Text.size(), Bounds)};
+std::vector<CellBounds::TFound> FormsFound(const std::string& Text, const TCellBounds& Bounds) {
+  std::vector<CellBounds::TFound> Found{
+      CellBounds::FirstAboveScalar(Text.data(), Text.size(), Bounds)};
 #if defined(ZELK_AVX512)
   if (CellBounds::HasAvx512())
     Found.push_back(CellBounds::FirstAboveAvx512(Text.data(), Text.size(), Bounds));
@@ -104,8 +105,8 @@ TEST(CellBounds, FindsTheFirstByteWhoseCellMayMatter) {
     const TCellBounds Bounds(TCellSums{&NarrowAndWide(), Flags, Limits.data()}, Limits.size());
     ASSERT_TRUE(Bounds.Usable);
     const std::size_t Expected = Case.Found == std::string::npos ? Case.Text.size() : Case.Found;
-    for (const std::size_t Found : FormsFound(Case.Text, Bounds))
-      EXPECT_EQ(Found, Expected);
+    for (const CellBounds::TFound& Found : FormsFound(Case.Text, Bounds))
+      EXPECT_EQ(Found.Above, Expected);
   }
 }
 
@@ -156,10 +157,19 @@ TEST(CellBounds, NeverPassesOverARowThatMatters) {
       Limit = Advance(Random() % 200) | (Random() % 2 == 0 ? 0 : Random() % 0x100000);
     const TCellBounds Bounds(TCellSums{&Terms, Flags, Limits.data()}, Wanted);
     ASSERT_TRUE(Bounds.Usable);
-    const std::vector<std::size_t> Found = FormsFound(Text, Bounds);
-    SCOPED_TRACE(testing::Message() << "round " << Round << ", found " << Found[0]);
-    for (const std::size_t Other : Found)
-      ASSERT_EQ(Other, Found[0]);
+    const std::vector<CellBounds::TFound> Forms = FormsFound(Text, Bounds);
+    const std::size_t Found = Forms[0].Above;
+    SCOPED_TRACE(testing::Message() << "round " << Round << ", found " << Found);
+    for (const CellBounds::TFound& Other : Forms)
+      ASSERT_EQ(Other, Forms[0]);
+    // Where its line starts, and the lines before, a CR LF pair counted once.
+    const std::size_t LineStart =
+        Found == Text.size() ? Found : Text.find_last_of("\r\n", Found) + 1;
+    std::size_t Ended = 0;
+    for (std::size_t At = 0; At < LineStart; ++At)
+      Ended += Text[At] == '\r' || (Text[At] == '\n' && (At == 0 || Text[At - 1] != '\r'));
+    EXPECT_EQ(Forms[0].LineStart, LineStart);
+    EXPECT_EQ(Forms[0].Lines, Ended);
 
     // Rows in turn, each with whether it ends before the byte found and whether it matters.
     std::size_t Start = 0;
@@ -175,7 +185,7 @@ TEST(CellBounds, NeverPassesOverARowThatMatters) {
         }
         Cell = Comma + 1;
       }
-      if (End < Found[0]) {
+      if (End < Found) {
         ASSERT_FALSE(Matters) << "the row at byte " << Start << " is passed over";
       } else {
         if (Ascii) {
