@@ -66,7 +66,6 @@ ZELK_TARGET TFound FirstAboveAvx512(const char* First, std::size_t Units,
   const __m512i Bit6 = _mm512_set1_epi16(0x40);
   const __m512i LastLane = _mm512_set1_epi16(31);
   const __m512i Cap = _mm512_set1_epi16(static_cast<short>(TCellBounds::Cap));
-  const __m512i Always = _mm512_set1_epi16(static_cast<short>(TCellBounds::Matters));
   const __m256i Comma = _mm256_set1_epi8(static_cast<char>(TCsvTable::Separator));
   const __m256i Lf = _mm256_set1_epi8('\n'), Cr = _mm256_set1_epi8('\r');
   // The open cell's bound and column where a block starts, in every lane.
@@ -103,7 +102,8 @@ ZELK_TARGET TFound FirstAboveAvx512(const char* First, std::size_t Units,
                                   _mm512_permutex2var_epi16(Table[6], Index, Table[7]));
       Terms = _mm512_mask_blend_epi16(Beyond, Terms, High);
     }
-    const std::uint32_t Matters = _mm512_cmpeq_epi16_mask(Terms, Always);
+    // Only TCellBounds::Matters has the top bit: a term is at most MostTerm.
+    const std::uint32_t Matters = _mm512_movepi16_mask(Terms);
     Terms = _mm512_mask_mov_epi16(Terms, Matters, _mm512_setzero_si512());
     // A cell's bound so far at each of its bytes, and its column; a mark starts a run of each.
     __m512i Sums = SumsInRuns(Terms, Marks, Shift);
