@@ -97,8 +97,7 @@ TFound FirstAboveScalar(const char* First, std::size_t Units, const TCellBounds&
 
 bool Fast() noexcept {
 #if defined(ZELK_AVX512)
-  static const bool Avx512 = HasAvx512();
-  return Avx512;
+  return Avx512::Runs();
 #else
   return false;
 #endif

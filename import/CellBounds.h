@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "toolkit/text/Avx512.h"
 #include "toolkit/widgets/CellSource.h"
 
 // A byte's term in 16 bits: the term of the ASCII character it is, shifted right by Shift (a
@@ -65,12 +66,10 @@ bool Fast() noexcept;
 // The same a byte at a time.
 TFound FirstAboveScalar(const char* First, std::size_t Units, const TCellBounds& Bounds) noexcept;
 
-#if defined(__x86_64__) && !defined(ZELK_NO_SSE2)
-#define ZELK_AVX512 1
+#if defined(ZELK_AVX512)
 // The same 32 bytes a step in 16-bit lanes, never reading past the last byte; only where
-// HasAvx512() says the processor and the system run it.
+// Avx512::Runs().
 TFound FirstAboveAvx512(const char* First, std::size_t Units, const TCellBounds& Bounds) noexcept;
-bool HasAvx512() noexcept;
 #endif
 
 }  // namespace CellBounds

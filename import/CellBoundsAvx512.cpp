@@ -22,13 +22,11 @@ constexpr auto ShiftedBy = [] {
   return Index;
 }();
 
-#define ZELK_TARGET __attribute__((target("avx512f,avx512bw,avx512vl")))
-
 // Vectors are kept in plain arrays: std::array would drop their alignment attribute.
 
 // The sums of Values over runs of lanes, each run starting at a lane of Starts: lane I becomes
 // the sum of the lanes from the last start at or before it (from lane 0 if none) to I.
-ZELK_TARGET inline __m512i SumsInRuns(
+ZELK_AVX512_TARGET inline __m512i SumsInRuns(
     __m512i Values, std::uint32_t Starts,
     const __m512i (&Shift)[Steps]) noexcept {  // NOLINT(*-avoid-c-arrays)
   // Before step S, Crossed has the lanes with a start among the S lanes up to them, which
@@ -52,8 +50,8 @@ constexpr std::uint32_t BelowFirst(std::uint32_t Bits) noexcept {
 
 namespace CellBounds {
 
-ZELK_TARGET TFound FirstAboveAvx512(const char* First, std::size_t Units,
-                                    const TCellBounds& Bounds) noexcept {
+ZELK_AVX512_TARGET TFound FirstAboveAvx512(const char* First, std::size_t Units,
+                                           const TCellBounds& Bounds) noexcept {
   __m512i Table[8];  // NOLINT(*-avoid-c-arrays)
   for (std::size_t Part = 0; Part < 8; ++Part)
     Table[Part] = _mm512_loadu_si512(Bounds.Terms.data() + 32 * Part);
@@ -128,12 +126,6 @@ ZELK_TARGET TFound FirstAboveAvx512(const char* First, std::size_t Units,
     Past = _mm512_cmpge_epu16_mask(OpenColumn, Wanted) != 0;
   }
   return {Units, Units, Lines};
-}
-
-bool HasAvx512() noexcept {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vl");
 }
 
 }  // namespace CellBounds

@@ -54,7 +54,7 @@ std::vector<CellBounds::TFound> FormsFound(const std::string& Text, const TCellB
   std::vector<CellBounds::TFound> Found{
       CellBounds::FirstAboveScalar(Text.data(), Text.size(), Bounds)};
 #if defined(ZELK_AVX512)
-  if (CellBounds::HasAvx512())
+  if (Avx512::Runs())
     Found.push_back(CellBounds::FirstAboveAvx512(Text.data(), Text.size(), Bounds));
 #endif
   return Found;

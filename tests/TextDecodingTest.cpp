@@ -5,6 +5,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "toolkit/text/Parallel.h"
 #include "toolkit/text/TextDecoding.h"
@@ -194,3 +196,79 @@ TEST(Utf8Repair, LeavesValidTextAsItIs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every form of the UTF-8 check the processor runs, beside the scalar one that defines it.
+std::vector<bool> Utf8CheckForms(const std::string& Text) {
+  const auto* Bytes = reinterpret_cast<const unsigned char*>(Text.data());
+  std::vector<bool> Forms{IsWellFormedUtf8Scalar(Bytes, Text.size()),
+                          IsWellFormedUtf8(Bytes, Text.size())};
+#if defined(ZELK_SSE2)
+  Forms.push_back(IsWellFormedUtf8Sse2(Bytes, Text.size()));
+#endif
+#if defined(ZELK_AVX512)
+  if (Avx512::Runs()) Forms.push_back(IsWellFormedUtf8Avx512(Bytes, Text.size()));
+#endif
+  return Forms;
+}
+
+}  // namespace
+
+// Each kind of well-formed and ill-formed sequence, at every offset across the 16- and 64-byte
+// blocks of the vector forms, with and without ASCII after it, and random mixes of them: every
+// form answers as the scalar one does.
+TEST(Utf8Check, EveryFormAgreesWithTheScalarOne) {
+  const std::vector<std::pair<std::string, bool>> Sequences = {
+      {"\xC3\xA9", true},
+      {"\xE4\xB8\xAD", true},
+      {"\xF0\x9F\x98\x80", true},
+      {"\xE0\xA0\x80", true},
+      {"\xED\x9F\xBF", true},
+      {"\xF4\x8F\xBF\xBF", true},
+      {"\xEF\xBF\xBF", true},
+      {"\xF0\x90\x80\x80", true},
+      {"\x80", false},
+      {"\xBF", false},
+      {"\xC0\x80", false},
+      {"\xC1\xBF", false},
+      {"\xC2", false},
+      {"\xE0\x80\x80", false},
+      {"\xE0\x9F\xBF", false},
+      {"\xED\xA0\x80", false},
+      {"\xF0\x80\x80\x80", false},
+      {"\xF0\x8F\xBF\xBF", false},
+      {"\xF4\x90\x80\x80", false},
+      {"\xF5\x80\x80\x80", false},
+      {"\xFF", false},
+      {"\xE4\xB8", false},
+      {"\xF0\x9F\x98", false},
+      {"\xC3\x41", false},
+      {"\xE4\x41\xAD", false},
+      {"\xC3\xA9\xA9", false},
+  };
+  for (const auto& [Sequence, WellFormed] : Sequences) {
+    for (std::size_t Offset = 0; Offset < 140; ++Offset) {
+      for (const std::size_t After : {0u, 5u}) {
+        const std::string Text = std::string(Offset, 'a') + Sequence + std::string(After, 'b');
+        for (const bool Form : Utf8CheckForms(Text))
+          ASSERT_EQ(Form, WellFormed) << "sequence at byte " << Offset << ", " << After << " after";
+      }
+    }
+  }
+  std::mt19937 Random(11);
+  for (int Round = 0; Round < 3000; ++Round) {
+    std::string Text;
+    const std::size_t Pieces = Random() % 60;
+    for (std::size_t Piece = 0; Piece < Pieces; ++Piece) {
+      if (Random() % 4 == 0) {
+        Text += Sequences[Random() % Sequences.size()].first;
+      } else {
+        Text += std::string(Random() % 20, 'x');
+      }
+    }
+    const std::vector<bool> Forms = Utf8CheckForms(Text);
+    for (const bool Form : Forms)
+      ASSERT_EQ(Form, Forms[0]) << "round " << Round;
+  }
+}

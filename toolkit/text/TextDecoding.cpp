@@ -41,10 +41,23 @@ std::size_t InvalidBytesOneByOne(const unsigned char* Bytes, std::size_t Size,
 
 }  // namespace
 
-// Sixteen bytes at a time with SSE2, each byte's part told from its value and those of the
-// three before it; one at a time without.
 bool IsWellFormedUtf8(const unsigned char* Bytes, std::size_t Size) noexcept {
+#if defined(ZELK_AVX512)
+  if (Avx512::Runs()) return IsWellFormedUtf8Avx512(Bytes, Size);
+#endif
 #if defined(ZELK_SSE2)
+  return IsWellFormedUtf8Sse2(Bytes, Size);
+#else
+  return IsWellFormedUtf8Scalar(Bytes, Size);
+#endif
+}
+
+bool IsWellFormedUtf8Scalar(const unsigned char* Bytes, std::size_t Size) noexcept {
+  return InvalidBytesOneByOne(Bytes, Size, 1) == 0;
+}
+
+#if defined(ZELK_SSE2)
+bool IsWellFormedUtf8Sse2(const unsigned char* Bytes, std::size_t Size) noexcept {
   // Bit I of each mask stands for byte I of the block. Expected holds the continuation bytes
   // that lead bytes of the block before still ask for; the After masks, the bytes that follow
   // the lead bytes E0, ED, F0 and F4, whose range those narrow. Both carry from block to block.
@@ -98,10 +111,8 @@ bool IsWellFormedUtf8(const unsigned char* Bytes, std::size_t Size) noexcept {
     if (Errors != 0) return false;
   }
   return Expected == 0;
-#else
-  return InvalidBytesOneByOne(Bytes, Size, 1) == 0;
-#endif
 }
+#endif
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "toolkit/text/Avx512.h"
 #include "toolkit/text/FileAccess.h"
 #include "toolkit/text/ReadScan.h"
 #include "toolkit/text/TextBuffer.h"
@@ -39,7 +40,20 @@ inline std::size_t Utf8CharacterAt(const unsigned char* Bytes, std::size_t Left)
 
 // Whether Size bytes are all well-formed UTF-8, each character whole (the rules of
 // Utf8CharacterAt). Reads nothing past them, which may be being written on another thread.
+// Picks the fastest form the processor runs.
 bool IsWellFormedUtf8(const unsigned char* Bytes, std::size_t Size) noexcept;
+
+// The same, a character at a time by Utf8CharacterAt.
+bool IsWellFormedUtf8Scalar(const unsigned char* Bytes, std::size_t Size) noexcept;
+#if defined(ZELK_SSE2)
+// The same 16 bytes a step, each byte's part told from its value and those of the three
+// before it.
+bool IsWellFormedUtf8Sse2(const unsigned char* Bytes, std::size_t Size) noexcept;
+#endif
+#if defined(ZELK_AVX512)
+// The same 64 bytes a step; only where Avx512::Runs().
+bool IsWellFormedUtf8Avx512(const unsigned char* Bytes, std::size_t Size) noexcept;
+#endif
 
 // Decodes a whole file's bytes by their byte-order mark: EF BB BF as UTF-8, FF FE as UTF-16 LE,
 // FE FF as UTF-16 BE (tried in that order; the mark is dropped). Without a mark the bytes are

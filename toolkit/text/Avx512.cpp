@@ -1,0 +1,18 @@
+#include "toolkit/text/Avx512.h"
+
+#if defined(ZELK_AVX512)
+
+namespace Avx512 {
+
+bool Runs() noexcept {
+  static const bool Supported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl");
+  }();
+  return Supported;
+}
+
+}  // namespace Avx512
+
+#endif
