@@ -311,6 +311,12 @@ std::size_t SplitStretch(const Unit* First, std::size_t Units, std::size_t Row, 
     Left &= Left - 1;
     return Mark;
   };
+  // The walk goes on from unit From, past marks before it.
+  const auto MarksFrom = [&](std::size_t From) {
+    Marks.SkipTo(From);
+    Word = From / 64;
+    Left = Marks.Word(TMarks::Mark, Word) & (~std::uint64_t{0} << (From % 64));
+  };
   const std::size_t Wanted = Cells.size();
   std::size_t* const Starts = Work.Starts.data();
   std::size_t* const Ends = Work.Ends.data();
@@ -331,9 +337,7 @@ std::size_t SplitStretch(const Unit* First, std::size_t Units, std::size_t Row, 
           Lines += Found.Lines;
           At += Found.LineStart;
           if (At == Units) break;
-          Marks.SkipTo(At);
-          Word = At / 64;
-          Left = Marks.Word(TMarks::Mark, Word) & (~std::uint64_t{0} << (At % 64));
+          MarksFrom(At);
         }
       }
     }
@@ -344,9 +348,7 @@ std::size_t SplitStretch(const Unit* First, std::size_t Units, std::size_t Row, 
       Field = Mark + 1;
       if (Count == Wanted) {
         // The commas of the columns not wanted are passed over at once.
-        const std::size_t Break = Marks.Next(TMarks::Break, Field, Units);
-        Word = Break / 64;
-        Left = Marks.Word(TMarks::Mark, Word) & (~std::uint64_t{0} << (Break % 64));
+        MarksFrom(Marks.Next(TMarks::Break, Field, Units));
         Mark = NextMark();
         break;
       }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "import/CellBounds.h"
+#include "tests/support/DistinctTerms.h"
 #include "toolkit/text/UnitSums.h"
 
 // A walk passes over every row before the first byte that CellBounds::FirstAbove finds, so that
@@ -30,20 +31,6 @@ const TUnitTerms& NarrowAndWide() {
       Made.Of[Char] = Advance(Char == u'W' ? 3 : 1);
     for (char16_t Char = 0x80; Char < TUnitTerms::Beyond; ++Char)
       if (Char < 0x300 || Char > 0x36F) Made.Of[Char] = Advance(2);
-    Made.Of[TUnitTerms::Nothing] = 0;
-    return Made;
-  }();
-  return Terms;
-}
-
-// Each character its own term, up to 2,048 units for U+07FF, too large for a byte's bound.
-const TUnitTerms& Distinct() {
-  static const TUnitTerms Terms = [] {
-    TUnitTerms Made;
-    for (std::size_t Char = 0; Char < TUnitTerms::Beyond; ++Char)
-      Made.Of[Char] = Advance(Char + 1);
-    Made.Of[0] = Made.Of[0x7F] = 1;
-    Made.Of[TUnitTerms::Beyond] = 1;
     Made.Of[TUnitTerms::Nothing] = 0;
     return Made;
   }();
@@ -150,7 +137,7 @@ TEST(CellBounds, NeverPassesOverARowThatMatters) {
       }
       Text += Breaks[Random() % Breaks.size()];
     }
-    const TUnitTerms& Terms = Round % 3 == 2 ? Distinct() : NarrowAndWide();
+    const TUnitTerms& Terms = Round % 3 == 2 ? DistinctTerms() : NarrowAndWide();
     const std::size_t Wanted = 1 + Random() % (TCellBounds::Columns - 1);
     std::vector<std::uint64_t> Limits(Wanted);
     for (std::uint64_t& Limit : Limits)
