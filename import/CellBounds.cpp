@@ -72,10 +72,11 @@ void TCellBounds::TakeLimits(const TCellSums& Sums) noexcept {
 
 namespace CellBounds {
 
-TFound FirstAboveScalar(const char* First, std::size_t Units, const TCellBounds& Bounds) noexcept {
+TFound FirstAboveScalar(const char* First, std::size_t Units, const TCellBounds& Bounds,
+                        TCellStart From) noexcept {
   std::uint32_t Sum = 0;
-  std::size_t Col = 0, LineStart = 0, Lines = 0;
-  for (std::size_t At = 0; At < Units; ++At) {
+  std::size_t Col = From.Col, LineStart = From.LineStart, Lines = From.Lines;
+  for (std::size_t At = From.At; At < Units; ++At) {
     const auto Byte = static_cast<unsigned char>(First[At]);
     if (Byte == TCsvTable::Separator) {
       Sum = 0;
@@ -105,6 +106,7 @@ bool Fast() noexcept {
 
 TFound FirstAbove(const char* First, std::size_t Units, const TCellBounds& Bounds) noexcept {
 #if defined(ZELK_AVX512)
+  if (Avx512::RunsVbmi()) return FirstAboveVbmi(First, Units, Bounds);
   if (Fast()) return FirstAboveAvx512(First, Units, Bounds);
 #endif
   return FirstAboveScalar(First, Units, Bounds);

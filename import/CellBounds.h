@@ -63,13 +63,29 @@ TFound FirstAbove(const char* First, std::size_t Units, const TCellBounds& Bound
 // summing them: a byte at a time, it costs more.
 bool Fast() noexcept;
 
-// The same a byte at a time.
-TFound FirstAboveScalar(const char* First, std::size_t Units, const TCellBounds& Bounds) noexcept;
+// Where a walk stands at the start of a cell: the cell's first byte, its column (at most
+// TCellBounds::Columns - 1), and where its line starts and how many lines end before that.
+struct TCellStart {
+  std::size_t At = 0, Col = 0, LineStart = 0, Lines = 0;
+};
+
+// The same a byte at a time, from the start of the first cell or from a cell's start From
+// before which nothing is found.
+TFound FirstAboveScalar(const char* First, std::size_t Units, const TCellBounds& Bounds,
+                        TCellStart From = {}) noexcept;
 
 #if defined(ZELK_AVX512)
+// How far ahead of the block in hand the vector forms ask for bytes (a hint, which never
+// faults): the processor's own prefetching stays within a page and trails their loops, which
+// then wait on memory for a third of their time.
+inline constexpr std::size_t PrefetchAhead = 2048;
+
 // The same 32 bytes a step in 16-bit lanes, never reading past the last byte; only where
 // Avx512::Runs().
 TFound FirstAboveAvx512(const char* First, std::size_t Units, const TCellBounds& Bounds) noexcept;
+// The same 64 bytes a step, by the running sums of the bytes' terms at the cells' marks alone;
+// only where Avx512::RunsVbmi().
+TFound FirstAboveVbmi(const char* First, std::size_t Units, const TCellBounds& Bounds) noexcept;
 #endif
 
 }  // namespace CellBounds

@@ -43,6 +43,8 @@ std::vector<CellBounds::TFound> FormsFound(const std::string& Text, const TCellB
 #if defined(ZELK_AVX512)
   if (Avx512::Runs())
     Found.push_back(CellBounds::FirstAboveAvx512(Text.data(), Text.size(), Bounds));
+  if (Avx512::RunsVbmi())
+    Found.push_back(CellBounds::FirstAboveVbmi(Text.data(), Text.size(), Bounds));
 #endif
   return Found;
 }
@@ -57,7 +59,7 @@ struct TBoundCase {
 }  // namespace
 
 TEST(CellBounds, FindsTheFirstByteWhoseCellMayMatter) {
-  const std::string Long(40, 'a'), Capped(TCellBounds::Cap + 40, 'a');
+  const std::string Long(40, 'a'), Longer(150, 'a'), Capped(TCellBounds::Cap + 40, 'a');
   std::string ManyColumns;
   for (int Col = 0; Col < 40; ++Col)
     ManyColumns += "a,";
@@ -76,6 +78,11 @@ TEST(CellBounds, FindsTheFirstByteWhoseCellMayMatter) {
       {"a lead of characters measured in full", "\xCC\x81\n", {100}, 0},
       {"a cell across blocks", Long + "\n", {39}, 39},
       {"a cell across blocks, within", Long + "\n", {40}, std::string::npos},
+      {"a cell across blocks of 64", "a," + Longer + "\n", {1, 149}, 151},
+      {"columns past the wanted across blocks of 64", "a," + Longer + "\nab\n", {1}, 154},
+      {"a last line without a break", "a," + Longer, {1, 149}, 151},
+      {"a control in a last line without a break", "a," + Longer + "\t", {1, 200}, 152},
+      {"a control in a cell across blocks of 64", "a," + Longer + "\t\n", {1, 200}, 152},
       {"a cell that reaches the cap", Capped + "\n", {1u << 30}, TCellBounds::Cap - 1},
       {"the last column with a limit", ManyColumns + "\n", std::vector<std::uint64_t>(31, 1),
        std::string::npos},

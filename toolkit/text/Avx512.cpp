@@ -13,6 +13,13 @@ bool Runs() noexcept {
   return Supported;
 }
 
+bool RunsVbmi() noexcept {
+  static const bool Supported = Runs() && __builtin_cpu_supports("avx512vbmi") &&
+                                __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+                                __builtin_cpu_supports("popcnt");
+  return Supported;
+}
+
 }  // namespace Avx512
 
 #endif
