@@ -20,9 +20,9 @@
 // A cell's bound grows with each of its bytes, so it is above its limit somewhere in the cell
 // exactly when it is at the cell's end. Rather than a bound at every byte, this form takes the
 // running sum of the block's terms at its marks only (and at its end, for the cell left open),
-// in a scalar loop over them: the typical line has one mark in eight bytes, and a line's
-// commas, its break and its columns not wanted each take a loop of their own, so that the loop
-// over commas, the most of them, does least. Where a cell is above its limit, or holds a byte
+// in a scalar loop over them: the typical line has one mark in eight bytes. A line's commas
+// take the tightest loop, its break a step of its own, and its columns not wanted are passed
+// over at once. Where a cell is above its limit, or holds a byte
 // that matters, the byte a scalar walk finds first is looked for from the cell's start.
 
 namespace {
