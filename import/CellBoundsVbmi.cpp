@@ -74,7 +74,7 @@ struct TTermBytes {
 };
 
 ZELK_AVX512_VBMI_TARGET inline TTermBytes TermBytes(const TCellBounds& Bounds, bool High) noexcept {
-  TTermBytes Bytes;
+  TTermBytes Bytes{};
   for (std::size_t Part = 0; Part < 4; ++Part) {
     __m512i Words[2];  // NOLINT(*-avoid-c-arrays)
     for (std::size_t Half = 0; Half < 2; ++Half) {
@@ -116,7 +116,7 @@ ZELK_AVX512_VBMI_TARGET TFound FirstAboveVbmi(const char* First, std::size_t Uni
   for (std::size_t Col = 0; Col < TCellBounds::Columns; ++Col)
     LimitOf[Col] = Col < Wanted ? Limits[Col] : -1;
   // The running sum of the block's terms to each of its bytes, that byte's term included.
-  std::uint16_t Running[64];  // NOLINT(*-avoid-c-arrays)
+  std::array<std::uint16_t, 64> Running{};
   // The open cell's bound so far (at most Cap), where it starts, and its column.
   std::uint32_t Open = 0;
   std::size_t CellStart = 0, Col = 0;
@@ -167,7 +167,7 @@ ZELK_AVX512_VBMI_TARGET TFound FirstAboveVbmi(const char* First, std::size_t Uni
     Base = _mm512_add_epi32(Base, _mm512_alignr_epi32(Base, Zero, 8));
     for (std::size_t Half = 0; Half < 2; ++Half)
       _mm512_storeu_si512(
-          Running + 32 * Half,
+          Running.data() + 32 * Half,
           _mm512_add_epi16(Sums[Half], _mm512_permutexvar_epi16(GroupIndex[Half], Base)));
 
     const std::uint64_t AllMarks = Commas | Breaks;
