@@ -75,11 +75,6 @@ TFound FirstAboveScalar(const char* First, std::size_t Units, const TCellBounds&
                         TCellStart From = {}) noexcept;
 
 #if defined(ZELK_AVX512)
-// How far ahead of the block in hand the vector forms ask for bytes (a hint, which never
-// faults): the processor's own prefetching stays within a page and trails their loops, which
-// then wait on memory for a third of their time.
-inline constexpr std::size_t PrefetchAhead = 2048;
-
 // The same 32 bytes a step in 16-bit lanes, never reading past the last byte; only where
 // Avx512::Runs().
 TFound FirstAboveAvx512(const char* First, std::size_t Units, const TCellBounds& Bounds) noexcept;

@@ -77,7 +77,7 @@ ZELK_AVX512_TARGET TFound FirstAboveAvx512(const char* First, std::size_t Units,
   for (std::size_t At = 0; At < Units; At += 32) {
     const std::size_t Left = Units - At;
     const std::uint32_t Valid = Left >= 32 ? ~0u : (1u << Left) - 1u;
-    _mm_prefetch(First + At + PrefetchAhead, _MM_HINT_T0);
+    _mm_prefetch(First + At + Avx512::PrefetchAhead, _MM_HINT_T0);
     const __m256i Bytes = _mm256_maskz_loadu_epi8(Valid, First + At);
     const std::uint32_t Commas = _mm256_mask_cmpeq_epi8_mask(Valid, Bytes, Comma);
     const std::uint32_t Feeds = _mm256_mask_cmpeq_epi8_mask(Valid, Bytes, Lf);

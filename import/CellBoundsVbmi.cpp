@@ -2,20 +2,12 @@
 
 #if defined(ZELK_AVX512)
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
 
 #include "import/CsvTable.h"
-
-// GCC 12's shift, align and narrowing intrinsics start from an undefined register, of which
-// its own analysis then warns wherever they are inlined.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+#include "toolkit/text/Avx512Intrinsics.h"
 
 // A cell's bound grows with each of its bytes, so it is above its limit somewhere in the cell
 // exactly when it is at the cell's end. Rather than a bound at every byte, this form takes the
@@ -31,24 +23,6 @@ namespace {
 constexpr std::uint64_t BelowFirst(std::uint64_t Bits) noexcept {
   return (Bits & (0 - Bits)) - 1;
 }
-
-// The bits below bit Bit, which may be 64.
-constexpr std::uint64_t Below(std::size_t Bit) noexcept {
-  return Bit >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << Bit) - 1;
-}
-
-// Where the block's bytes are put before their terms are looked up, so that interleaving the
-// low and the high bytes of the terms, which goes by 16-byte lanes, leaves the terms of bytes
-// 0 to 31 in the lanes of one vector and those of bytes 32 to 63 in another, in order.
-constexpr auto Spread = [] {
-  std::array<std::uint8_t, 64> Index{};
-  for (std::size_t Lane = 0; Lane < 4; ++Lane)
-    for (std::size_t Byte = 0; Byte < 8; ++Byte) {
-      Index[16 * Lane + Byte] = static_cast<std::uint8_t>(8 * Lane + Byte);
-      Index[16 * Lane + 8 + Byte] = static_cast<std::uint8_t>(32 + 8 * Lane + Byte);
-    }
-  return Index;
-}();
 
 // The low 32 bits of each 64-bit lane of two vectors, those of the first first.
 constexpr auto LowHalves = [] {
@@ -101,7 +75,7 @@ namespace CellBounds {
 ZELK_AVX512_VBMI_TARGET TFound FirstAboveVbmi(const char* First, std::size_t Units,
                                               const TCellBounds& Bounds) noexcept {
   const TTermBytes Low = TermBytes(Bounds, false), High = TermBytes(Bounds, true);
-  const __m512i SpreadIndex = _mm512_loadu_si512(Spread.data());
+  const __m512i SpreadIndex = _mm512_loadu_si512(Avx512::SpreadForPairs.data());
   const __m512i LowHalvesIndex = _mm512_loadu_si512(LowHalves.data());
   const __m512i GroupIndex[2] = {_mm512_loadu_si512(GroupOf[0].data()),  // NOLINT(*-c-arrays)
                                  _mm512_loadu_si512(GroupOf[1].data())};
@@ -124,8 +98,8 @@ ZELK_AVX512_VBMI_TARGET TFound FirstAboveVbmi(const char* First, std::size_t Uni
   std::size_t Lines = 0, LineStart = 0;
   std::uint64_t EndsInCr = 0;
   for (std::size_t At = 0; At < Units; At += 64) {
-    const std::uint64_t Valid = Below(Units - At);
-    _mm_prefetch(First + At + PrefetchAhead, _MM_HINT_T0);
+    const std::uint64_t Valid = Avx512::Below(Units - At);
+    _mm_prefetch(First + At + Avx512::PrefetchAhead, _MM_HINT_T0);
     const __m512i Bytes = _mm512_maskz_loadu_epi8(Valid, First + At);
     const std::uint64_t Commas = _mm512_mask_cmpeq_epi8_mask(Valid, Bytes, Comma);
     const std::uint64_t Feeds = _mm512_mask_cmpeq_epi8_mask(Valid, Bytes, Lf);
@@ -175,9 +149,9 @@ ZELK_AVX512_VBMI_TARGET TFound FirstAboveVbmi(const char* First, std::size_t Uni
     // at Mark (64: the open cell).
     const auto FoundInCell = [&](std::size_t Mark) {
       TCellStart From{CellStart, Col, LineStart, Lines};
-      if (const std::uint64_t Prior = AllMarks & Below(Mark); Prior != 0) {
+      if (const std::uint64_t Prior = AllMarks & Avx512::Below(Mark); Prior != 0) {
         From.At = At + 64 - static_cast<std::size_t>(std::countl_zero(Prior));
-        const std::uint64_t Before = Below(From.At - At);
+        const std::uint64_t Before = Avx512::Below(From.At - At);
         From.Lines += static_cast<std::size_t>(std::popcount(Ends & Before));
         if ((Breaks & Before) != 0)
           From.LineStart = At + 64 - static_cast<std::size_t>(std::countl_zero(Breaks & Before));

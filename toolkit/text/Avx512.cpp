@@ -15,6 +15,7 @@ bool Runs() noexcept {
 
 bool RunsVbmi() noexcept {
   static const bool Supported = Runs() && __builtin_cpu_supports("avx512vbmi") &&
+                                __builtin_cpu_supports("avx512vbmi2") &&
                                 __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
                                 __builtin_cpu_supports("popcnt");
   return Supported;

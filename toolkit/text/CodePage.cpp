@@ -11,6 +11,7 @@
 
 #include "toolkit/text/Lengthening.h"
 #include "toolkit/text/Parallel.h"
+#include "toolkit/text/SingleByteText.h"
 #include "toolkit/text/UnitScan.h"
 
 #if defined(_WIN32)
@@ -99,12 +100,6 @@ std::size_t ToUtf16(unsigned, const unsigned char* Bytes, std::size_t Size, char
 }
 
 #endif
-
-// What each byte from 0x80 on becomes as UTF-8 in a code page of one byte a character.
-struct TByteTable {
-  std::array<std::array<char, 4>, 128> Utf8{};
-  std::array<unsigned char, 128> Length{};
-};
 
 std::size_t ToUtf8(const char16_t* Units, std::size_t Count, char* Out);
 
@@ -227,9 +222,9 @@ class TDecoder {
   bool DoubleByte = false;
 };
 
-// Text of a code page of one byte a character to UTF-8, written backward a stretch at a time:
-// runs of ASCII are moved whole, and each byte beyond ASCII becomes its table's UTF-8. Final,
-// and never deleted through its base, whose destructor is protected.
+// Text of a code page of one byte a character to UTF-8, written backward a stretch at a time,
+// each stretch's text made on the stack before it is put. Final, and never deleted through its
+// base, whose destructor is protected.
 // NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor)
 class TSingleByte final : public TLengthening {
  public:
@@ -237,32 +232,19 @@ class TSingleByte final : public TLengthening {
 
   // How many bytes longer the UTF-8 of Bytes is than they are.
   std::size_t Extra(const unsigned char* Bytes, std::size_t Size) const noexcept {
-    std::size_t More = 0;
-    for (std::size_t At = UnitScan::AsciiEnd(Bytes, Size, 0); At < Size;
-         At = UnitScan::AsciiEnd(Bytes, Size, At + 1))
-      More += Table.Length[Bytes[At] - 0x80] - 1u;
-    return More;
+    return SingleByteText::Extra(Bytes, Size, Table);
   }
 
   void Write(std::size_t /*Piece*/, const unsigned char* Bytes, std::size_t Size,
              TBackwardWriter& Out) const override {
-    constexpr std::size_t Stretch = std::size_t{16} << 10;
-    std::vector<std::size_t> High;
+    constexpr std::size_t Stretch = 4096;
+    std::array<char, SingleByteText::MostUtf8(Stretch)> Text{};
     for (std::size_t End = Size; End > 0;) {
       const std::size_t Start = End > Stretch ? End - Stretch : 0;
-      High.clear();
-      for (std::size_t At = UnitScan::AsciiEnd(Bytes, End, Start); At < End;
-           At = UnitScan::AsciiEnd(Bytes, End, At + 1))
-        High.push_back(At);
-      std::size_t Next = End;
-      for (std::size_t Left = High.size(); Left-- > 0;) {
-        const std::size_t Byte = High[Left];
-        Out.Put(Bytes + Byte + 1, Next - Byte - 1);
-        const std::size_t Index = Bytes[Byte] - 0x80u;
-        Out.Put(Table.Utf8[Index].data(), Table.Length[Index]);
-        Next = Byte;
-      }
-      Out.Put(Bytes + Start, Next - Start);
+      // The stretch before, next to be read, is one the processor does not see coming.
+      for (std::size_t At = Start > Stretch ? Start - Stretch : 0; At < Start; At += 64)
+        __builtin_prefetch(Bytes + At);
+      Out.Put(Text.data(), SingleByteText::ToUtf8(Bytes + Start, End - Start, Table, Text.data()));
       End = Start;
     }
   }
