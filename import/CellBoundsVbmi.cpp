@@ -14,8 +14,8 @@
 // running sum of the block's terms at its marks only (and at its end, for the cell left open),
 // in a scalar loop over them: the typical line has one mark in eight bytes. A line's commas
 // take the tightest loop, its break a step of its own, and its columns not wanted are passed
-// over at once. Where a cell is above its limit, or holds a byte
-// that matters, the byte a scalar walk finds first is looked for from the cell's start.
+// over at once. Where a cell is above its limit, or holds a byte that matters, the byte a
+// scalar walk finds first is looked for from the cell's start.
 
 namespace {
 
@@ -111,7 +111,8 @@ ZELK_AVX512_VBMI_TARGET TFound FirstAboveVbmi(const char* First, std::size_t Uni
     // A cell past the wanted columns cannot matter, nor can the blocks it fills.
     if (Col >= Wanted && Breaks == 0) continue;
 
-    // Each byte's term in 16 bits, in two vectors of 32 lanes.
+    // Each byte's term in 16 bits, in two vectors of 32 lanes in the bytes' order: its low and
+    // high bytes looked up apart, then interleaved (see Avx512::SpreadForPairs).
     const __m512i Spreaded = _mm512_permutexvar_epi8(SpreadIndex, Bytes);
     const __mmask64 Beyond = _mm512_movepi8_mask(Spreaded);
     const __m512i Lows = LookUp(Low, Spreaded, Beyond), Highs = LookUp(High, Spreaded, Beyond);
