@@ -17,20 +17,40 @@ struct TColumn {
   __m512i Low, High;
 };
 
-template <typename Of>
-ZELK_AVX512_VBMI_TARGET TColumn ColumnOf(Of&& Entry) noexcept {
-  std::array<std::uint8_t, 128> Bytes{};
-  for (std::size_t Index = 0; Index < Bytes.size(); ++Index)
-    Bytes[Index] = static_cast<std::uint8_t>(Entry(Index));
-  return {_mm512_loadu_si512(Bytes.data()), _mm512_loadu_si512(Bytes.data() + 64)};
+static_assert(sizeof(TByteTable::Utf8) == std::size_t{4} * 128,
+              "each entry's UTF-8 is one 32-bit lane");
+
+// Byte Byte of the UTF-8 of 16 entries from First: their 32-bit lanes shifted down and
+// narrowed to bytes.
+ZELK_AVX512_VBMI_TARGET inline __m128i Utf8Bytes(const TByteTable& Table, std::size_t First,
+                                                 unsigned Byte) noexcept {
+  return _mm512_cvtepi32_epi8(
+      _mm512_srli_epi32(_mm512_loadu_si512(Table.Utf8.data() + First), 8 * Byte));
+}
+
+// Byte Byte of each entry's UTF-8, made in registers, since a code page's text asks for its
+// columns every stretch of 4 KB.
+ZELK_AVX512_VBMI_TARGET inline __m512i Utf8Half(const TByteTable& Table, std::size_t First,
+                                                unsigned Byte) noexcept {
+  __m512i Half = _mm512_castsi128_si512(Utf8Bytes(Table, First, Byte));
+  Half = _mm512_inserti32x4(Half, Utf8Bytes(Table, First + 16, Byte), 1);
+  Half = _mm512_inserti32x4(Half, Utf8Bytes(Table, First + 32, Byte), 2);
+  return _mm512_inserti32x4(Half, Utf8Bytes(Table, First + 48, Byte), 3);
+}
+
+ZELK_AVX512_VBMI_TARGET TColumn Utf8Column(const TByteTable& Table, unsigned Byte) noexcept {
+  return {Utf8Half(Table, 0, Byte), Utf8Half(Table, 64, Byte)};
 }
 
 ZELK_AVX512_VBMI_TARGET inline __m512i LookUp(const TColumn& Column, __m512i Bytes) noexcept {
   return _mm512_permutex2var_epi8(Column.Low, Bytes, Column.High);
 }
 
+// How many bytes longer each entry's UTF-8 is than the byte it stands for.
 ZELK_AVX512_VBMI_TARGET TColumn ExtraOf(const TByteTable& Table) noexcept {
-  return ColumnOf([&](std::size_t Index) { return Table.Length[Index] - 1; });
+  const __m512i One = _mm512_set1_epi8(1);
+  return {_mm512_sub_epi8(_mm512_loadu_si512(Table.Length.data()), One),
+          _mm512_sub_epi8(_mm512_loadu_si512(Table.Length.data() + 64), One)};
 }
 
 }  // namespace
@@ -55,8 +75,7 @@ ZELK_AVX512_VBMI_TARGET std::size_t ExtraVbmi(const unsigned char* Bytes, std::s
 ZELK_AVX512_VBMI_TARGET std::size_t ToUtf8Vbmi(const unsigned char* Bytes, std::size_t Size,
                                                const TByteTable& Table, char* Out) noexcept {
   const TColumn Extras = ExtraOf(Table);
-  const TColumn Leads = ColumnOf([&](std::size_t Index) { return Table.Utf8[Index][0]; });
-  const TColumn Trails = ColumnOf([&](std::size_t Index) { return Table.Utf8[Index][1]; });
+  const TColumn Leads = Utf8Column(Table, 0), Trails = Utf8Column(Table, 1);
   const __m512i Spread = _mm512_loadu_si512(Avx512::SpreadForPairs.data());
   const __m512i One = _mm512_set1_epi8(1);
   constexpr std::uint64_t Firsts = 0x5555555555555555, Seconds = ~Firsts;

@@ -32,9 +32,7 @@ ZELK_AVX512_TARGET bool IsWellFormedUtf8Avx512(const unsigned char* Bytes,
   std::uint64_t Expected = 0, AfterE0 = 0, AfterED = 0, AfterF0 = 0, AfterF4 = 0;
   for (std::size_t At = 0; At < Size; At += 64) {
     // The last bytes, followed by zeros, which count as ASCII; nothing past them is read.
-    const std::uint64_t Valid =
-        Size - At >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (Size - At)) - 1;
-    const __m512i Block = _mm512_maskz_loadu_epi8(Valid, Bytes + At);
+    const __m512i Block = _mm512_maskz_loadu_epi8(Avx512::Below(Size - At), Bytes + At);
     const std::uint64_t High = _mm512_movepi8_mask(Block);
     if (High == 0 && Expected == 0) continue;
     // As signed bytes: continuation bytes 0x80-0xBF are below -64; lead bytes from 0xC0 on
